@@ -1,0 +1,109 @@
+#include "app/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/pointer_device.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/heap.h"
+#include "platform/keyboard.h"
+#include "sim/population.h"
+#include "sim/run_observer.h"
+#include "sim/world.h"
+#include "ui/setup_screen.h"
+#include "ui/statistics.h"
+
+Application TheApplication;
+
+namespace {
+[[noreturn]] void EndWithMessage(const char* lead, const std::string& text, int code) {
+  std::fputs(lead, stdout);
+  std::fputs(text.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  std::exit(code);
+}
+}  // namespace
+
+void Application::Init() {
+  if (RegisterDriver() < 0) {
+    std::fputs("Error registering driver: ", stdout);
+    EndWithMessage("", ErrorText(LastError()), 1);
+  }
+  GraphDriver = 0;
+  StartGraphics(GraphDriver, GraphMode, "");
+  GraphError = LastError();
+  // A display that cannot start is a failure, so the exit code says so.
+  if (GraphError != 0) EndWithMessage("Graphics error:", ErrorText(GraphError), 1);
+  SetMode(1);
+  CreatePointer();
+  Pointer().SetXRange(480, 640);
+  Pointer().SetYRange(0, 350);
+  Pointer().SetPosition(560, 170);
+  SetDefaults(TheWorld);
+  MarkHeap(TheWorld.HeapMark);
+}
+
+void Application::Run() {
+  for (;;) {
+    Observer().SetupScreenEntered();
+    SetupScreen(TheWorld, Page);
+    WaitForRelease();
+    if (TheWorld.QuitRequested) return;
+    Observer().PopulationCreated(TheWorld);
+    while (!TheWorld.ReturnToMenu) RunFrame();
+    WaitForRelease();
+  }
+}
+
+void Application::Done() {
+  CloseGraphics();
+}
+
+void Application::WaitForRelease() {
+  do {
+    Pointer().Read();
+  } while (PointerFields().RightButton != 0 || PointerFields().LeftButton != 0);
+  while (KeyAvailable()) ReadKeyCode();
+}
+
+void Application::WaitRetrace() {
+  while (RetraceInProgress()) {
+  }
+  while (!RetraceInProgress()) {
+  }
+}
+
+void Application::RunFrame() {
+  Observer().FrameBegins(FramesDrawn + 1);
+  FrameStart = ClockTicks();
+  Page = 1 - Page;
+  WaitRetrace();
+  SetDrawPage(Page);
+  ClearPage();
+  SetColour(15);
+  DrawLine(476, 0, 476, 349);
+  FrameStep(TheWorld);
+  if (TheWorld.ShowStatistics) DrawStatistics(TheWorld);
+  ShowPage(Page);
+  ++FramesDrawn;
+  Observer().FrameShown(FramesDrawn, TheWorld);
+  // At most one frame per clock tick; the wait also ends at the midnight restart.
+  while (!TickHasMovedOn(FrameStart, ClockTicks())) {
+  }
+  Pointer().Read();
+}
+
+int RunProgram() {
+  int code = 0;
+  try {
+    TheApplication.Init();
+    TheApplication.Run();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  TheApplication.Done();
+  return code;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The headless backend: no window, a virtual clock that never sleeps, and input that the
+// caller feeds into Keys() and TheMouseDriver(). Subclasses (the headless runner) hook
+// the input calls to deliver scripted events.
+
+#include <cstdint>
+
+#include "platform/backend.h"
+
+class HeadlessBackend : public Backend {
+ public:
+  bool RegisterDriver() override { return driver_available_; }
+  bool OpenDisplay() override { return display_available_; }
+  void CloseDisplay() override {}
+
+  void BeforeKeyTest() override { NoteInputCall(); }
+  // Nothing can ever arrive by itself: the program would wait for ever.
+  void WaitForKey() override;
+  void BeforePointerRead() override { NoteInputCall(); }
+
+  // The virtual clock stands still until the program polls it twice in a row with no
+  // other platform call between: then it moves on by one tick, so a pacing wait ends
+  // after exactly one tick and a headless run never sleeps. It restarts at midnight.
+  uint32_t ClockTicks() override;
+  // Alternates on every read, so a retrace wait returns after a few reads.
+  bool RetraceBit() override;
+
+  void SetTicks(uint32_t ticks) { ticks_ = ticks % kTicksPerDayValue; }
+  uint32_t Ticks() const { return ticks_; }
+  void SetDriverAvailable(bool available) { driver_available_ = available; }
+  void SetDisplayAvailable(bool available) { display_available_ = available; }
+
+ protected:
+  void NoteInputCall() { last_call_was_clock_ = false; }
+
+ private:
+  static constexpr uint32_t kTicksPerDayValue = 0x1800B0;
+  uint32_t ticks_ = 0;
+  bool last_call_was_clock_ = false;
+  bool retrace_ = false;
+  bool driver_available_ = true;
+  bool display_available_ = true;
+};

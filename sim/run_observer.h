@@ -1,0 +1,27 @@
+#pragma once
+// Points at which a watcher of the program (the headless runner) is told what happened.
+// The program works the same whether or not anyone watches.
+
+#include <cstdint>
+
+struct World;
+
+class RunObserver {
+ public:
+  virtual ~RunObserver() = default;
+  virtual void SetupScreenEntered() {}
+  // A setup screen has created a new population; no frame of it has been drawn yet.
+  virtual void PopulationCreated(const World& world) { (void)world; }
+  // The end of a generation change.
+  virtual void GenerationChanged(const World& world) { (void)world; }
+  // Frame `frame` (counted from 1 since the program started) begins.
+  virtual void FrameBegins(int64_t frame) { (void)frame; }
+  // Frame `frame` has been drawn, its panel included, and shown.
+  virtual void FrameShown(int64_t frame, const World& world) {
+    (void)frame;
+    (void)world;
+  }
+};
+
+void SetRunObserver(RunObserver* observer);  // not owned; nullptr for none
+RunObserver& Observer();
