@@ -50,6 +50,7 @@ void Application::Run() {
   for (;;) {
     Observer().SetupScreenEntered();
     SetupScreen(TheWorld, Page);
+    Observer().SetupScreenLeft();
     WaitForRelease();
     if (TheWorld.QuitRequested) return;
     Observer().PopulationCreated(TheWorld);

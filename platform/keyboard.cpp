@@ -22,6 +22,12 @@ bool KeyBuffer::PushExtended(uint8_t key_code) {
   return true;
 }
 
+bool KeyBuffer::PushCode(uint8_t code) {
+  if (static_cast<int>(strokes_.size()) >= kCapacity) return false;
+  strokes_.push_back({code, 0, true});
+  return true;
+}
+
 uint8_t KeyBuffer::Pop() {
   if (pending_second_ >= 0) {
     const uint8_t code = static_cast<uint8_t>(pending_second_);
@@ -31,7 +37,7 @@ uint8_t KeyBuffer::Pop() {
   if (strokes_.empty()) return 0;
   const Stroke stroke = strokes_.front();
   strokes_.pop_front();
-  if (stroke.code == 0) pending_second_ = stroke.key_code;
+  if (stroke.code == 0 && !stroke.single) pending_second_ = stroke.key_code;
   return stroke.code;
 }
 
@@ -42,7 +48,7 @@ void KeyBuffer::Clear() {
 
 int KeyBuffer::CodesWaiting() const {
   int codes = pending_second_ >= 0 ? 1 : 0;
-  for (const Stroke& s : strokes_) codes += s.code == 0 ? 2 : 1;
+  for (const Stroke& s : strokes_) codes += s.code == 0 && !s.single ? 2 : 1;
   return codes;
 }
 

@@ -28,6 +28,8 @@ class KeyBuffer {
   bool PushChar(uint8_t code);
   // A key without a character code: reads as 0, then `key_code`.
   bool PushExtended(uint8_t key_code);
+  // A keystroke that reads as exactly the one code given, 0 included.
+  bool PushCode(uint8_t code);
   bool Available() const { return pending_second_ >= 0 || !strokes_.empty(); }
   // Next code; 0xFFFF... never: callers check Available() first.
   uint8_t Pop();
@@ -39,6 +41,7 @@ class KeyBuffer {
   struct Stroke {
     uint8_t code;
     uint8_t key_code;
+    bool single = false;  // a lone 0 that starts no extended key
   };
   std::deque<Stroke> strokes_;
   int pending_second_ = -1;

@@ -1,24 +1,96 @@
 #include "sim/creature.h"
-// Placeholder bodies; the creature is being written.
-Creature* Creature::InitRandom(const CreatureTemplate&, ::Settings&) {
-  return nullptr;
+
+#include <cstddef>
+
+#include "platform/heap.h"
+#include "platform/random.h"
+#include "sim/saturate.h"
+
+namespace {
+
+// A fresh uniform value over the gene's whole range. The bounds are the world's own,
+// whatever settings a creature was given.
+double RandomGene(int i) {
+  const double r = RandomReal();
+  return r * (TheWorld.GeneHigh[i] - TheWorld.GeneLow[i]) + TheWorld.GeneLow[i];
 }
-Creature* Creature::InitWithGenome(const Genome&, const CreatureTemplate&, ::Settings&) {
-  return nullptr;
+
+size_t NeighbourBytes(const ::Settings& settings) {
+  return static_cast<size_t>(settings.NeighbourCount) * sizeof(Creature*);
 }
-Creature* Creature::InitCrossover(const Creature&, const Creature&, const CreatureTemplate&,
-                                  ::Settings&) {
-  return nullptr;
+
+Creature* FromTemplate(const CreatureTemplate& tmpl) {
+  Creature* creature = HeapNew<Creature>();
+  creature->Kind = tmpl.Kind;
+  creature->Colour = tmpl.Colour;
+  creature->Energy = tmpl.Energy;
+  creature->Safety = tmpl.Safety;
+  return creature;
 }
-void Creature::Mutate() {}
-void Creature::UpdateFitness() {}
-void Creature::Done() {}
-int32_t Creature::DistanceSq(const Creature&) const {
-  return 0;
+
+// What every constructor does after the genome is in place: a random whole-pixel
+// position, a starting velocity spread by the creature's own Spd, and an empty list.
+void Place(Creature& creature, ::Settings& settings) {
+  creature.Settings = &settings;
+  creature.X = RandomInt(settings.FieldWidth);
+  creature.Y = RandomInt(settings.FieldHeight);
+  creature.PrevX = creature.X;
+  creature.PrevY = creature.Y;
+  const double g0 = creature.Genes[gene::kSpd];
+  const double rx = RandomReal();
+  creature.VX = rx * g0 - g0 / 2;
+  const double ry = RandomReal();
+  creature.VY = ry * g0 - g0 / 2;
+  // The population fills every entry before the creature first moves; the nulls only make
+  // a missed entry fail loudly.
+  creature.Neighbours.Entries = static_cast<Creature**>(HeapAllocate(NeighbourBytes(settings)));
+  for (int32_t j = 1; j <= settings.NeighbourCount; ++j) creature.Neighbours[j] = nullptr;
 }
-void Creature::RefineNeighbours() {}
-void Creature::Draw() {}
-void Creature::Move() {}
-bool Chance(double) {
-  return false;
+
+}  // namespace
+
+Creature* Creature::InitRandom(const CreatureTemplate& tmpl, ::Settings& settings) {
+  Creature* creature = FromTemplate(tmpl);
+  for (int i = 0; i < 7; ++i) creature->Genes[i] = RandomGene(i);
+  Place(*creature, settings);
+  return creature;
+}
+
+Creature* Creature::InitWithGenome(const Genome& genome, const CreatureTemplate& tmpl,
+                                   ::Settings& settings) {
+  Creature* creature = FromTemplate(tmpl);
+  creature->Genes = genome;
+  Place(*creature, settings);
+  return creature;
+}
+
+Creature* Creature::InitCrossover(const Creature& first, const Creature& second,
+                                  const CreatureTemplate& tmpl, ::Settings& settings) {
+  Creature* creature = FromTemplate(tmpl);
+  // The second parent always gives at least the last gene.
+  const int32_t k = RandomInt(7);
+  for (int i = 0; i < 7; ++i) creature->Genes[i] = i < k ? first.Genes[i] : second.Genes[i];
+  Place(*creature, settings);
+  return creature;
+}
+
+void Creature::Mutate() {
+  for (int i = 0; i < 7; ++i) {
+    if (Chance(Settings->MutationFactor)) Genes[i] = RandomGene(i);
+  }
+}
+
+void Creature::UpdateFitness() {
+  const double sum = static_cast<double>(Energy) * Settings->EnergyFactor +
+                     static_cast<double>(Safety) * Settings->SafetyFactor;
+  Fitness = TruncToInt32(sum);
+}
+
+void Creature::Done() {
+  HeapFree(Neighbours.Entries, NeighbourBytes(*Settings));
+  HeapDelete(this);
+}
+
+bool Chance(double p) {
+  return RandomReal() < p;
 }

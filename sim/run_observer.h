@@ -10,6 +10,9 @@ class RunObserver {
  public:
   virtual ~RunObserver() = default;
   virtual void SetupScreenEntered() {}
+  // The setup screen has returned (evolution started or quit chosen); no input call of it
+  // follows.
+  virtual void SetupScreenLeft() {}
   // A setup screen has created a new population; no frame of it has been drawn yet.
   virtual void PopulationCreated(const World& world) { (void)world; }
   // The end of a generation change.

@@ -1,50 +1,201 @@
-// evofield-headless: the program over the headless backend (minimal runner).
+// evofield-headless: the whole program against a software display and a scripted
+// keyboard, mouse and clock. The run can be traced frame by frame, photographed, and its
+// generations tabulated and plotted.
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "app/application.h"
-#include "platform/display.h"
-#include "platform/headless/headless_backend.h"
-#include "platform/keyboard.h"
-#include "platform/png_writer.h"
+#include "platform/backend.h"
+#include "platform/mouse_driver.h"
+#include "platform/random.h"
 #include "sim/run_observer.h"
+#include "sim/world.h"
+#include "tools/generations.h"
+#include "tools/runner.h"
+#include "tools/script.h"
+#include "tools/scripted_backend.h"
+#include "tools/trace.h"
 
 namespace {
-class FrameLimit : public RunObserver {
- public:
-  FrameLimit(long frames, std::string screenshot) : frames_(frames), screenshot_(screenshot) {}
-  void SetupScreenEntered() override { Keys().PushChar('S'); }
-  void FrameShown(int64_t frame, const World&) override {
-    if (frame < frames_) return;
-    if (!screenshot_.empty()) {
-      const std::string error = WritePagePng(screenshot_, Screen().Page(Screen().ShownPage()));
-      if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
-    }
-    throw ProgramExit{0};
-  }
 
- private:
-  long frames_;
-  std::string screenshot_;
+constexpr int kBadUsage = 2;
+
+int Complain(const std::string& message) {
+  std::string line = "evofield-headless: " + message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return kBadUsage;
+}
+
+std::optional<uint64_t> WholeNumber(const std::string& text, uint64_t max) {
+  uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  char chunk[1 << 16];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool failed = std::ferror(file) != 0;
+  const int cause = errno;
+  if (file != stdin) std::fclose(file);
+  if (failed) error = std::strerror(cause);
+  return !failed;
+}
+
+struct CommandLine {
+  std::string script_path;
+  std::string trace_path;
+  std::string frames = "1000";
+  std::string seed = "0";
+  std::string screenshot_dir;
+  std::string screenshot_frames;
+  std::string generations_path;
+  std::string plot_path;
+  std::string display_fault;
+  bool no_mouse = false;
 };
+
+bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames) {
+  std::stringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    const auto frame = WholeNumber(item, INT64_MAX);
+    if (!frame) return false;
+    frames.push_back(static_cast<int64_t>(*frame));
+  }
+  std::sort(frames.begin(), frames.end());
+  return !frames.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long frames = 1000;
-  std::string screenshot;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string option = argv[i];
-    if (option == "--frames") frames = std::atol(argv[i + 1]);
-    if (option == "--screenshot") screenshot = argv[i + 1];
+  CLI::App app{
+      "Runs evofield against a software display and a scripted keyboard, mouse and clock."};
+  app.name("evofield-headless");
+  CommandLine cl;
+  app.add_option("--script", cl.script_path,
+                 "input script; - reads standard input (default: the one line 'key S')")
+      ->type_name("FILE");
+  app.add_option("--frames", cl.frames,
+                 "end after frame N has been shown; 0 for no limit (default 1000)")
+      ->type_name("N");
+  app.add_option("--trace", cl.trace_path, "write the JSON Lines trace to FILE; - for stdout")
+      ->type_name("FILE");
+  app.add_option("--seed", cl.seed, "starting state of the random source, 0 to 4294967295")
+      ->type_name("S");
+  app.add_option("--screenshot-dir", cl.screenshot_dir,
+                 "directory for the pictures of --screenshot-frames")
+      ->type_name("DIR");
+  app.add_option("--screenshot-frames", cl.screenshot_frames,
+                 "comma list of frames: a PNG of the shown page after each, frame-NNNNNN.png")
+      ->type_name("LIST");
+  app.add_option("--generations", cl.generations_path,
+                 "write one CSV row per population and per generation change to FILE")
+      ->type_name("FILE");
+  app.add_option("--plot", cl.plot_path, "draw the gene averages by generation into a PNG")
+      ->type_name("FILE");
+  app.add_flag("--no-mouse", cl.no_mouse, "run without a mouse driver");
+  app.add_option("--display-fault", cl.display_fault,
+                 "make the display fail at start-up: register or graphics")
+      ->check(CLI::IsMember({"register", "graphics"}))
+      ->type_name("KIND");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    return Complain(e.what());
   }
-  HeadlessBackend backend;
+
+  const auto frames = WholeNumber(cl.frames, INT64_MAX);
+  if (!frames) return Complain("--frames: '" + Printable(cl.frames) + "' is not a whole number");
+  const auto seed = WholeNumber(cl.seed, 4294967295u);
+  if (!seed) {
+    return Complain("--seed: '" + Printable(cl.seed) + "' is not a whole number from 0 to " +
+                    "4294967295");
+  }
+  RunnerOptions options;
+  options.frame_limit = static_cast<int64_t>(*frames);
+  options.plot_path = cl.plot_path;
+  if (!cl.screenshot_frames.empty()) {
+    if (cl.screenshot_dir.empty()) return Complain("--screenshot-frames needs --screenshot-dir");
+    if (!ParseFrameList(cl.screenshot_frames, options.screenshot_frames)) {
+      return Complain("--screenshot-frames: '" + Printable(cl.screenshot_frames) +
+                      "' is not a comma list of frame numbers");
+    }
+  }
+  if (!cl.screenshot_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(cl.screenshot_dir, ec);
+    if (!std::filesystem::is_directory(cl.screenshot_dir)) {
+      return Complain("--screenshot-dir: cannot use '" + cl.screenshot_dir +
+                      "': " + (ec ? ec.message() : std::string("not a directory")));
+    }
+    options.screenshot_dir = cl.screenshot_dir;
+  }
+  if (!cl.plot_path.empty()) {
+    const std::filesystem::path parent = std::filesystem::path(cl.plot_path).parent_path();
+    if (!parent.empty() && !std::filesystem::is_directory(parent)) {
+      return Complain("--plot: cannot write '" + cl.plot_path + "': no directory '" +
+                      parent.string() + "'");
+    }
+  }
+
+  // The script is read whole and checked before anything runs.
+  Script script = DefaultScript();
+  if (!cl.script_path.empty()) {
+    std::string text, error;
+    if (!ReadWholeFile(cl.script_path, text, error)) {
+      return Complain("cannot read script '" + cl.script_path + "': " + error);
+    }
+    std::istringstream in(std::move(text));
+    ScriptError bad;
+    if (!ParseScript(in, script, bad)) {
+      std::fprintf(stderr, "script:%d: %s\n", bad.line, bad.message.c_str());
+      return kBadUsage;
+    }
+  }
+
+  TraceWriter trace;
+  if (!cl.trace_path.empty() && !trace.Open(cl.trace_path)) return Complain(trace.Error());
+  GenerationsCsv generations;
+  if (!cl.generations_path.empty() && !generations.Open(cl.generations_path)) {
+    return Complain(generations.Error());
+  }
+
+  Runner runner(script, std::move(options), &trace, &generations);
+  ScriptedBackend backend(runner.Player());
+  if (cl.display_fault == "register") backend.SetDriverAvailable(false);
+  if (cl.display_fault == "graphics") backend.SetDisplayAvailable(false);
+  if (cl.no_mouse) TheMouseDriver().SetPresent(false);
+  SetRandomState(static_cast<uint32_t>(*seed));
+  // The program sets it first at its first generation change; the trace shows 0 until then.
+  TheWorld.TotalFitness = 0;
+
   InstallBackend(&backend);
-  FrameLimit limit(frames, screenshot);
-  SetRunObserver(&limit);
-  const int code = RunProgram();
+  SetRunObserver(&runner);
+  const int program_code = RunProgram();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
-  return code;
+  return runner.Finish(program_code);
 }

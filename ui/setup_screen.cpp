@@ -1,17 +1,122 @@
 #include "ui/setup_screen.h"
 
+#include <string>
+
+#include "app/pointer_device.h"
 #include "platform/display.h"
+#include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "sim/population.h"
+#include "ui/choice.h"
+#include "ui/editor.h"
+#include "ui/setting_rows.h"
+#include "ui/setup_screen_layout.h"
 
-// Placeholder until the real screen exists: start with the defaults, quit on the next visit.
-void SetupScreen(World& world, int32_t& page) {
-  static int visits = 0;
+namespace {
+
+constexpr int kWhite = 15, kBlack = 0, kYellow = 14, kLightGreen = 10, kLightRed = 12;
+
+void DrawValue(int32_t row, const std::string& text) {
+  const ValuePosition at = ValueTextPosition(row);
+  DrawText(at.X, at.Y, text);
+}
+
+void DrawValueBox(int32_t row, const std::string& text) {
+  const BoxCorners box = ValueBox(row, static_cast<int32_t>(text.size()));
+  DrawRectangle(box.X1, box.Y1, box.X2, box.Y2);
+}
+
+void DrawValueAndBox(int32_t row, const std::string& text) {
+  DrawValue(row, text);
+  DrawValueBox(row, text);
+}
+
+void DrawScreen(const World& world) {
   ShowPage(0);
   SetDrawPage(0);
   ClearPage();
+  SetColour(kWhite);
+  DrawLine(476, 0, 476, 349);
+  for (int32_t i = 1; i <= kRowCount; ++i) {
+    const ValuePosition label = LabelPosition(i);
+    DrawText(label.X, label.Y, Row(i).Label);
+    const ValuePosition mark = MarkPosition(i);
+    DrawText(mark.X, mark.Y, "_");
+  }
+  SetColour(kLightGreen);
+  DrawText(500, 260, "START EVOLUTION");
+  DrawText(500, 261, "_");
+  DrawRectangle(496, 256, 624, 270);
+  SetColour(kLightRed);
+  DrawText(490, 290, "ESC = EXIT PROGRAM");
+  DrawRectangle(486, 286, 638, 300);
+  SetColour(kWhite);
+  for (int32_t i = 1; i <= kRowCount; ++i) DrawValueAndBox(i, ValueText(world.Settings, i));
+}
+
+void EditRow(World& world, int32_t row) {
+  Pointer().Hide();
+  EditState state = StartEdit(ValueText(world.Settings, row));
+  SetColour(kBlack);
+  DrawValueBox(row, WithoutCursor(state));
+  SetColour(kYellow);
+  DrawValueAndBox(row, state.Text);
+
+  for (;;) {
+    const uint8_t code = ReadKeyCode();
+    const uint8_t extended = code == 0 ? ReadKeyCode() : 0;
+    const EditState before = state;
+    const EditResult result = EditKey(state, code, extended);
+    if (result.Effect == EditEffect::Text) {
+      SetColour(kBlack);
+      DrawValue(row, before.Text);
+      SetColour(kYellow);
+      DrawValue(row, state.Text);
+    } else if (result.Effect == EditEffect::TextAndBox) {
+      SetColour(kBlack);
+      DrawValueAndBox(row, before.Text);
+      SetColour(kYellow);
+      DrawValueAndBox(row, state.Text);
+    } else if (result.Effect == EditEffect::Commit) {
+      StoreValue(world.Settings, row, result.Value);
+      break;
+    } else if (result.Effect == EditEffect::Cancel) {
+      break;
+    }
+  }
+
+  SetColour(kBlack);
+  DrawValueAndBox(row, state.Text);
+  SetColour(kWhite);
+  DrawValueAndBox(row, ValueText(world.Settings, row));
+  Pointer().Show();
+}
+
+}  // namespace
+
+void SetupScreen(World& world, int32_t& page) {
+  DrawScreen(world);
+  Pointer().Show();
+  int32_t choice = kChoiceNone;
+  for (;;) {
+    bool button_down = false;
+    for (;;) {
+      Pointer().Read();
+      button_down = PointerFields().LeftButton != 0 || PointerFields().RightButton != 0;
+      if (button_down || KeyAvailable()) break;
+    }
+
+    choice = kChoiceNone;
+    if (button_down) choice = ChoiceFromPointer(PointerFields().Y);
+    if (KeyAvailable()) choice = ChoiceFromKey(ReadKeyCode(), choice);
+    if (choice >= 1 && choice <= kRowCount) EditRow(world, choice);
+    if (choice == kChoiceStart || choice == kChoiceExit) break;
+  }
+
+  Pointer().Hide();
+  // Leaving discards the previous population, if any, as a whole.
   ReleaseHeap(world.HeapMark);
-  if (visits++ > 0) {
+  if (choice == kChoiceExit) {
     world.QuitRequested = true;
     return;
   }

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs each fuzz target for a short while from its committed seed corpus (copied, so the
+# committed corpus stays as it is) and prints the executions and coverage of each.
+set -euo pipefail
+build=${1:-build/fuzz}
+seconds=${FUZZ_SECONDS:-60}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in script_fuzz value_text_fuzz program_fuzz; do
+  name=${target%_fuzz}
+  mkdir -p "$work/$name"
+  cp "$here/corpus/$name/"* "$work/$name/"
+  echo "== $target: ${seconds}s"
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+    -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" 2>"$work/$target.log" || {
+    tail -n 40 "$work/$target.log"
+    exit 1
+  }
+  grep -E '^(#[0-9]+.*(DONE|pulse)|stat::number_of_executed_units|stat::peak_rss_mb)' \
+    "$work/$target.log" | tail -n 3
+  grep -oE 'cov: [0-9]+ ft: [0-9]+' "$work/$target.log" | tail -n 1
+done

@@ -1,0 +1,26 @@
+// Any bytes given to the script reader: it must answer with a script or a one-line error,
+// never crash, and an error must name a line that exists.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "tools/script.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  std::istringstream in(text);
+  Script script;
+  ScriptError error;
+  if (ParseScript(in, script, error)) {
+    for (const ScriptBlock& block : script.blocks) {
+      if (block.events.empty()) std::abort();  // blocks without events are left out
+    }
+  } else {
+    if (error.line < 1 || error.message.empty()) std::abort();
+    if (error.message.find('\n') != std::string::npos) std::abort();
+  }
+  return 0;
+}

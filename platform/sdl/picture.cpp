@@ -1,0 +1,162 @@
+#include "platform/sdl/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/palette.h"
+
+PictureRect LetterboxRect(int output_w, int output_h) {
+  PictureRect rect;
+  const int64_t w = std::max(output_w, 1);
+  const int64_t h = std::max(output_h, 1);
+  if (w * kPictureUnitsHigh <= h * kPictureUnitsWide) {
+    rect.w = static_cast<int>(w);
+    rect.h = static_cast<int>(std::max<int64_t>(w * kPictureUnitsHigh / kPictureUnitsWide, 1));
+  } else {
+    rect.h = static_cast<int>(h);
+    rect.w = static_cast<int>(std::max<int64_t>(h * kPictureUnitsWide / kPictureUnitsHigh, 1));
+  }
+  rect.x = static_cast<int>((w - rect.w) / 2);
+  rect.y = static_cast<int>((h - rect.h) / 2);
+  return rect;
+}
+
+Prescale SharpPrescale(const PictureRect& rect) {
+  // Rounded up, so the smooth step only ever shrinks by less than one whole factor:
+  // a shrink blurs far less than an enlargement does.
+  auto factor = [](int target, int source) { return std::max(1, (target + source - 1) / source); };
+  return {factor(rect.w, kScreenWidth), factor(rect.h, kScreenHeight)};
+}
+
+namespace {
+struct OutputPoint {
+  double x, y;
+};
+OutputPoint ToOutput(int window_x, int window_y, int window_w, int window_h, int output_w,
+                     int output_h) {
+  // The centre of the window coordinate's pixel, in drawable pixels.
+  const double sx = static_cast<double>(output_w) / std::max(window_w, 1);
+  const double sy = static_cast<double>(output_h) / std::max(window_h, 1);
+  return {(window_x + 0.5) * sx, (window_y + 0.5) * sy};
+}
+
+int FloorToInt(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(std::clamp(std::floor(v), -1.0e6, 1.0e6));
+}
+}  // namespace
+
+PagePoint WindowToPage(int window_x, int window_y, int window_w, int window_h, int output_w,
+                       int output_h) {
+  const PictureRect rect = LetterboxRect(output_w, output_h);
+  const OutputPoint p = ToOutput(window_x, window_y, window_w, window_h, output_w, output_h);
+  const double units_x = (p.x - rect.x) * kPictureUnitsWide / rect.w;
+  const double units_y = (p.y - rect.y) * kPictureUnitsHigh / rect.h;
+  return {FloorToInt(units_x), FloorToInt(units_y * kScreenHeight / kPictureUnitsHigh)};
+}
+
+bool OnPicture(int window_x, int window_y, int window_w, int window_h, int output_w, int output_h) {
+  const PictureRect rect = LetterboxRect(output_w, output_h);
+  const OutputPoint p = ToOutput(window_x, window_y, window_w, window_h, output_w, output_h);
+  return p.x >= rect.x && p.x < rect.x + rect.w && p.y >= rect.y && p.y < rect.y + rect.h;
+}
+
+namespace {
+// The mouse driver's classic graphics arrow: B outline (black), W body (white).
+constexpr const char* kArrow[kArrowHeight] = {
+    "B..........", "BB.........", "BWB........", "BWWB.......", "BWWWB......", "BWWWWB.....",
+    "BWWWWWB....", "BWWWWWWB...", "BWWWWWWWB..", "BWWWWWWWWB.", "BWWWWWBBBBB", "BWWBWWB....",
+    "BWB.BWWB...", "BB..BWWB...", "B....BWWB..", ".....BWWB..", "......BB...",
+};
+
+uint32_t Argb(int colour) {
+  const Rgb& c = kPalette[static_cast<size_t>(colour & 15)];
+  return 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+}  // namespace
+
+void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
+                    uint32_t* out) {
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = Argb(i);
+  for (size_t i = 0; i < page.size(); ++i) out[i] = colours[page[i] & 15];
+  if (!cursor_visible) return;
+  for (int row = 0; row < kArrowHeight; ++row) {
+    const int y = cursor_y + row;
+    if (y < 0 || y >= kScreenHeight) continue;
+    for (int col = 0; col < kArrowWidth; ++col) {
+      const int x = cursor_x + col;
+      const char c = kArrow[row][col];
+      if (x < 0 || x >= kScreenWidth || c == '.') continue;
+      out[static_cast<size_t>(y) * kScreenWidth + x] = c == 'B' ? colours[0] : colours[15];
+    }
+  }
+}
+
+namespace {
+// One output pixel's place along an axis: source pixels a and b and the weight of b in
+// 256ths. Away from the seams between source pixels, b is a and the weight is 0.
+struct Tap {
+  int a, b, weight;
+};
+
+std::vector<Tap> AxisTaps(int out_len, int src_len, int factor) {
+  std::vector<Tap> taps(static_cast<size_t>(out_len));
+  const int enlarged = src_len * factor;
+  for (int o = 0; o < out_len; ++o) {
+    // The output pixel's centre in the enlarged picture, where texel i is centred at i + 0.5.
+    const double u = std::clamp((o + 0.5) * enlarged / out_len - 0.5, 0.0, enlarged - 1.0);
+    const int i = static_cast<int>(u);
+    const int j = std::min(i + 1, enlarged - 1);
+    Tap tap{i / factor, j / factor, static_cast<int>(std::lround((u - i) * 256))};
+    if (tap.a == tap.b || tap.weight == 0) {
+      tap = {tap.a, tap.a, 0};
+    } else if (tap.weight >= 256) {
+      tap = {tap.b, tap.b, 0};
+    }
+    taps[static_cast<size_t>(o)] = tap;
+  }
+  return taps;
+}
+
+uint32_t Blend(uint32_t p, uint32_t q, int weight) {
+  const uint32_t w = static_cast<uint32_t>(weight), v = 256 - w;
+  const uint32_t rb = ((p & 0xFF00FFu) * v + (q & 0xFF00FFu) * w) >> 8 & 0xFF00FFu;
+  const uint32_t g = ((p & 0x00FF00u) * v + (q & 0x00FF00u) * w) >> 8 & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+void ScaleRow(const uint32_t* src, const std::vector<Tap>& taps, uint32_t* out) {
+  for (size_t x = 0; x < taps.size(); ++x) {
+    const Tap& t = taps[x];
+    out[x] = t.weight == 0 ? src[t.a] : Blend(src[t.a], src[t.b], t.weight);
+  }
+}
+}  // namespace
+
+void SharpScale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch) {
+  if (w <= 0 || h <= 0) return;
+  const Prescale prescale = SharpPrescale({0, 0, w, h});
+  const std::vector<Tap> columns = AxisTaps(w, kScreenWidth, prescale.x);
+  const std::vector<Tap> rows = AxisTaps(h, kScreenHeight, prescale.y);
+  std::vector<uint32_t> upper(static_cast<size_t>(w)), lower(static_cast<size_t>(w));
+  const uint32_t* previous = nullptr;
+  Tap previous_tap{-1, -1, 0};
+  for (int y = 0; y < h; ++y) {
+    const Tap& t = rows[static_cast<size_t>(y)];
+    uint32_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    if (previous != nullptr && t.a == previous_tap.a && t.b == previous_tap.b &&
+        t.weight == previous_tap.weight) {
+      std::copy(previous, previous + w, row);  // most rows repeat the one above
+    } else if (t.weight == 0) {
+      ScaleRow(picture + static_cast<size_t>(t.a) * kScreenWidth, columns, row);
+    } else {
+      ScaleRow(picture + static_cast<size_t>(t.a) * kScreenWidth, columns, upper.data());
+      ScaleRow(picture + static_cast<size_t>(t.b) * kScreenWidth, columns, lower.data());
+      for (int x = 0; x < w; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
+    }
+    previous = row;
+    previous_tap = t;
+  }
+}

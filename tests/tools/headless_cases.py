@@ -1,0 +1,338 @@
+#!/usr/bin/env python3
+"""End-to-end cases of evofield-headless: the whole program, driven by scripts.
+
+Usage: headless_cases.py BINARY CASE WORKDIR   (CASE "list" prints the case names)
+"""
+
+import json
+import os
+import struct
+import subprocess
+import sys
+
+BINARY = ""
+WORK = ""
+
+
+class CaseFailed(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+def path(name):
+    return os.path.join(WORK, name)
+
+
+def run(script=None, *args, stdin=None):
+    """Runs the binary; returns (exit code, stdout, stderr)."""
+    command = [BINARY]
+    if script is not None:
+        with open(path("case.script"), "wb") as f:
+            f.write(script.encode() if isinstance(script, str) else script)
+        command += ["--script", path("case.script")]
+    command += list(args)
+    done = subprocess.run(command, input=stdin, capture_output=True, timeout=120)
+    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(
+        errors="replace")
+
+
+def traced(script, *args, expect_code=0):
+    """Runs with a trace; returns the parsed lines after checking the exit code."""
+    code, _, err = run(script, "--trace", path("trace.jsonl"), *args)
+    check(code == expect_code, f"exit code {code}, expected {expect_code}; stderr: {err}")
+    return read_trace(path("trace.jsonl"))
+
+
+def read_trace(name):
+    lines = []
+    with open(name, encoding="ascii") as f:
+        for text in f:
+            check(text.endswith("\n"), "a trace line is cut short")
+            lines.append(json.loads(text))
+    check(all(next(iter(line)) == "type" for line in lines), "\"type\" is not first")
+    return lines
+
+
+def of_type(lines, kind):
+    return [line for line in lines if line["type"] == kind]
+
+
+def end_of(lines):
+    check(lines and lines[-1]["type"] == "end", "the trace has no end line")
+    return lines[-1]
+
+
+def one_line(err):
+    lines = err.strip("\n").split("\n")
+    check(len(lines) == 1 and lines[0], f"expected one line on stderr, got {err!r}")
+    return lines[0]
+
+
+# --- cases ------------------------------------------------------------------------------
+
+
+def case_setup_edit_by_keys():
+    lines = traced(
+        "key P\nkey BACKSPACE\nkey BACKSPACE\ntype 7\nkey ENTER\n"
+        "key m\nkey LEFT\nkey LEFT\nkey DELETE\ntype 5\nkey ENTER\n"
+        "key E\nkey BACKSPACE\nkey BACKSPACE\ntype 123456789\nkey ENTER\n"  # 9 characters fit, then the bound holds
+        "key S\n", "--frames", "2")
+    start = of_type(lines, "start")[0]
+    settings = start["settings"]
+    check(settings["PopulationSize"] == 7, f"PopulationSize {settings['PopulationSize']}")
+    check(settings["MutationFactor"] == 0.35, f"MutationFactor {settings['MutationFactor']}")
+    check(settings["EnergyFactor"] == 100000, f"EnergyFactor {settings['EnergyFactor']}")
+    check(start["pop"] == 7 and len(start["creatures"]) == 7, "population of 7 expected")
+    check(list(settings)[:3] == ["FieldWidth", "FieldHeight", "EnergyFactor"], "settings order")
+    check(len(settings) == 14, "fourteen settings expected")
+    check(end_of(lines) == {"type": "end", "frame": 2, "reason": "frames"}, "end line")
+
+
+def case_setup_edit_by_mouse():
+    # Row 2 (Num of neighbors) lies at heights 28..55; START EVOLUTION at 256..270.
+    lines = traced("click 560 40\nkey BACKSPACE\nkey 5\nkey ENTER\nclick 600 263\n",
+                   "--frames", "1")
+    start = of_type(lines, "start")[0]
+    check(start["settings"]["NeighbourCount"] == 5, "NeighbourCount 5 expected")
+    for creature in start["creatures"]:
+        check(len(creature["neighbours"]) == 5, "five neighbours each")
+        check("fitness" not in creature, "no fitness in a start line")
+        check(all(1 <= n <= start["pop"] for n in creature["neighbours"]), "slot numbers")
+
+
+def case_strangers_hunted_and_dying():
+    script = "key S\nat 5\n" + "key SPACE\n" * 5
+    lines = traced(script, "--frames", "3000")
+    frames = of_type(lines, "frame")
+    check(frames[3]["pop"] == 20 and frames[4]["pop"] == 21, "a stranger a frame from frame 5")
+    check(frames[8]["pop"] == 25, "five strangers added")
+    strangers = [c for c in frames[8]["creatures"] if c["kind"] == 1]
+    check(len(strangers) == 5 and all(c["colour"] == 13 for c in strangers), "stranger look")
+    check(all(c["kind"] == 0 for c in frames[8]["creatures"][:20]), "natives in low slots")
+    # A stranger that dies is removed within its frame step: the count of strangers drops.
+    def strangers_in(f):
+        return sum(c["kind"] == 1 for c in f["creatures"])
+    deaths = [i for i in range(9, len(frames))
+              if strangers_in(frames[i]) < strangers_in(frames[i - 1])]
+    check(deaths, "no stranger died in 3000 frames")
+    first = frames[deaths[0]]
+    check(first["generation_over"] and not frames[deaths[0] - 1]["generation_over"],
+          "a death marks the generation over")
+    check(first["pop"] == frames[deaths[0] - 1]["pop"] - 1, "the dead stranger is removed")
+    check(all(c["colour"] != 2 for f in frames for c in f["creatures"]), "no corpse is kept")
+    check(any(c["kind"] == 1 and 0 < c["energy"] < 10 for f in frames for c in f["creatures"]),
+          "strangers lose energy when they are touched")
+    check(all(f["generation"] == 0 for f in frames), "no generation change without A or B")
+
+
+def case_automatic_mode_changes_generations():
+    lines = traced("key S\nat 2\nkey A\nkey SPACE\n", "--frames", "4000", "--generations",
+                   path("gens.csv"), "--plot", path("plot.png"))
+    frames = of_type(lines, "frame")
+    check(frames[1]["auto"] and not frames[0]["auto"], "A switches automatic mode on")
+    last = frames[-1]
+    check(last["generation"] >= 2, f"only {last['generation']} generation changes")
+    check(last["total_fitness"] != 0, "total fitness is set by a generation change")
+    check(frames[0]["total_fitness"] == 0, "total fitness is 0 before the first change")
+    gens = [f["generation"] for f in frames]
+    check(gens == sorted(gens), "the generation counter never goes back")
+    with open(path("gens.csv"), encoding="ascii") as f:
+        rows = f.read().splitlines()
+    check(rows[0] == "run,frame,generation,natives,total_fitness,avg_spd,avg_acc,avg_dll,"
+          "avg_cll", "CSV header")
+    check(len(rows) == 2 + last["generation"], "a row per population and per change")
+    check(rows[1].startswith("1,0,0,20,"), f"first row {rows[1]}")
+    check(rows[2].split(",")[2] == "1", "second row is generation 1")
+    check_png(path("plot.png"))
+
+
+def case_escape_and_a_second_run_counts_strangers():
+    lines = traced("key S\nat 3\nkey SPACE\nkey SPACE\nkey SPACE\nat 10\nkey ESC\n"
+                   "setup\nkey S\n", "--frames", "14")
+    starts = of_type(lines, "start")
+    check(len(starts) == 2, "two runs expected")
+    frames = of_type(lines, "frame")
+    at_escape = [f for f in frames if f["frame"] == 10][0]
+    check(starts[1]["frame"] == 10, "the second run starts after frame 10")
+    check(starts[1]["settings"]["PopulationSize"] == at_escape["pop"], "the live count")
+    check(starts[1]["pop"] == at_escape["pop"], "the second population counts the strangers")
+    check(all(c["kind"] == 0 for c in starts[1]["creatures"]), "only natives at a start")
+    check(frames[-1]["frame"] == 14, "frames are counted across runs")
+
+
+def case_quitting():
+    code, out, err = run("key ESC\n", "--trace", "-")
+    check(code == 0 and err == "", f"quit: {code} {err}")
+    check(out == '{"type":"end","frame":0,"reason":"quit"}\n', f"quit trace {out!r}")
+    lines = traced("key S\nat 3\nkey ESC\nsetup\nkey ESC\n")
+    check(end_of(lines) == {"type": "end", "frame": 3, "reason": "quit"}, "quit after a run")
+    code, out, _ = run(None, "--frames", "0", "--script", "-", "--trace", "-",
+                       stdin=b"key S\nat 2\nkey esc\nsetup\nclick 600 293\n")
+    check(code == 0 and out.splitlines()[-1] == '{"type":"end","frame":2,"reason":"quit"}',
+          "EXIT PROGRAM by mouse")
+
+
+def case_script_runs_out_at_setup():
+    lines = traced("key S\nat 4\nkey ESC\nsetup\nkey P\n")
+    check(end_of(lines) == {"type": "end", "frame": 4, "reason": "script"}, "script end")
+    code, out, _ = run("", "--trace", "-")
+    check(code == 0 and out == '{"type":"end","frame":0,"reason":"script"}\n', "empty script")
+
+
+def case_script_errors():
+    cases = [
+        ("key S\n\nkey ENTR\n", "script:3: unknown key 'ENTR'"),
+        ("at 10\nat 9\n", "script:2: at 9 comes after at 10"),
+        ("click 1\n", "script:1: missing X and Y after 'click'"),
+        ("key S\nfly\n", "script:2: unknown event 'fly'"),
+        (b"key S\n\x00\xff\x01binary\n", "script:2: unknown event '\\x00\\xFF\\x01binary'"),
+    ]
+    for script, message in cases:
+        if os.path.exists(path("trace.jsonl")):
+            os.remove(path("trace.jsonl"))
+        code, out, err = run(script, "--trace", path("trace.jsonl"))
+        check(code == 2, f"{message}: exit code {code}")
+        check(one_line(err) == message, f"stderr {err!r}, expected {message!r}")
+        check(not os.path.exists(path("trace.jsonl")), "nothing runs after a script error")
+    code, _, err = run("key " + "X" * 3_000_000 + "\n")
+    check(code == 2 and len(one_line(err)) < 100, "a megabyte line")
+    code, _, err = run(bytes(range(256)) * 4096)
+    check(code == 2 and one_line(err).startswith("script:1: "), "binary script")
+    code, _, err = run(None, "--script", path("no-such.script"))
+    check(code == 2 and "no-such.script" in one_line(err), "missing script")
+    for args in (["--frames", "-3"], ["--seed", "x"], ["--nonsense"], ["--display-fault", "x"],
+                 ["--screenshot-frames", "1,a", "--screenshot-dir", WORK], ["extra"]):
+        code, _, err = run(None, *args)
+        check(code == 2, f"{args}: exit {code}")
+        one_line(err)
+    code, out, _ = run(None, "--help")
+    check(code == 0 and "--script" in out and "--screenshot-frames" in out, "help")
+
+
+def case_stalls():
+    cases = [
+        # A frame gate while the program sits at the setup screen.
+        ("at 5\nkey A\n", "no script line was delivered", 0),
+        # The editor waits for a key; only a click is left.
+        ("key P\nclick 500 10\nkey S\n", "script:2: click 500 10", 0),
+        # START with the button held: the shell waits for its release for ever.
+        ("hold 600 263 L\n", "script:1: hold 600 263 L", 0),
+        # After a run: the held button opens row 1's editor, which cannot take a click.
+        ("key S\nat 3\nkey ESC\nsetup\nhold 600 10 L\nclick 600 100\n",
+         "script:6: click 600 100", 3),
+    ]
+    for script, named, frame in cases:
+        code, _, err = run(script, "--trace", path("trace.jsonl"))
+        check(code == 3, f"{script!r}: exit code {code}")
+        line = one_line(err)
+        check(line.startswith("stall") and named in line, f"stall message {line!r}")
+        end = end_of(read_trace(path("trace.jsonl")))
+        check(end == {"type": "end", "frame": frame, "reason": "stall"}, f"end {end}")
+
+
+def case_bad_paths():
+    code, _, err = run(None, "--trace", path("no/such/dir/t.jsonl"))
+    check(code == 2 and "trace" in one_line(err), f"trace path: {code} {err}")
+    code, _, err = run(None, "--generations", path("no/such/g.csv"))
+    check(code == 2 and "generations" in one_line(err), "generations path")
+    with open(path("a-file"), "w") as f:
+        f.write("x")
+    code, _, err = run(None, "--screenshot-dir", path("a-file"), "--screenshot-frames", "1")
+    check(code == 2 and "a-file" in one_line(err), "screenshot dir on a file")
+    code, _, err = run(None, "--plot", path("no/such/p.png"))
+    check(code == 2, "plot path")
+    if os.path.exists("/dev/full"):
+        code, _, err = run(None, "--trace", "/dev/full", "--frames", "50")
+        check(code == 1 and "No space left" in one_line(err), f"full disk: {code} {err}")
+    code, _, err = run("key S\nat 3\nscreenshot " + path("no/such/s.png") + "\n",
+                       "--trace", path("trace.jsonl"))
+    check(code == 1 and "s.png" in one_line(err), f"screenshot path: {code} {err}")
+    lines = read_trace(path("trace.jsonl"))  # whole lines, no end line
+    check(lines[-1]["type"] == "frame", "the trace stops at the last whole frame")
+
+
+def check_png(name, size=(640, 350)):
+    with open(name, "rb") as f:
+        head = f.read(33)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{name} is not a PNG")
+    width, height, depth, colour_type = struct.unpack(">IIBB", head[16:26])
+    check((width, height) == size and colour_type == 3, f"{name}: {width}x{height}")
+
+
+def case_screenshots():
+    shots = path("shots")
+    code, _, err = run("screenshot " + path("setup.png") + "\nkey S\nat 2\nscreenshot " +
+                       path("frame2.png") + "\n", "--frames", "3", "--screenshot-dir", shots,
+                       "--screenshot-frames", "3,1")
+    check(code == 0, f"exit {code}: {err}")
+    for name in (path("setup.png"), path("frame2.png"), os.path.join(shots, "frame-000001.png"),
+                 os.path.join(shots, "frame-000003.png")):
+        check_png(name)
+    check(not os.path.exists(os.path.join(shots, "frame-000002.png")), "only chosen frames")
+
+
+def case_without_a_mouse():
+    # Clicks pass without effect; the keys alone run the program.
+    lines = traced("click 600 263\nkey S\nat 2\nkey ESC\nsetup\nclick 600 293\n", "--no-mouse")
+    check(len(of_type(lines, "start")) == 1, "the key started the run, not the click")
+    check(end_of(lines) == {"type": "end", "frame": 2, "reason": "script"}, "script end")
+
+
+def case_display_faults():
+    code, out, _ = run(None, "--display-fault", "register")
+    check(code == 1 and out.startswith("Error registering driver: "), f"register: {out!r}")
+    code, out, _ = run(None, "--display-fault", "graphics")
+    check(code == 1 and out == "Graphics error:Graphics hardware not detected\n",
+          f"graphics: {code} {out!r}")
+
+
+def case_runs_repeat_exactly():
+    script = "key S\nat 3\nkey SPACE\nkey B\nat 40\nkey A\n"
+    traced(script, "--frames", "120")
+    with open(path("trace.jsonl"), "rb") as f:
+        first = f.read()
+    traced(script, "--frames", "120")
+    with open(path("trace.jsonl"), "rb") as f:
+        check(f.read() == first, "two runs of one script differ")
+    seeded = traced(script, "--frames", "2", "--seed", "4294967295")
+    check(of_type(seeded, "start")[0]["rng"] != json.loads(first.split(b"\n")[0])["rng"],
+          "the seed changes the course")
+    for line in first.split(b"\n")[:-1]:
+        record = json.loads(line)
+        if record["type"] != "frame":
+            continue
+        for creature in record["creatures"]:
+            check(list(creature) == ["kind", "colour", "energy", "safety", "fitness", "x", "y",
+                                     "px", "py", "vx", "vy", "genes", "neighbours"],
+                  "creature field order")
+            check(len(creature["genes"]) == 7, "seven genes")
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    global BINARY, WORK
+    if len(sys.argv) >= 3 and sys.argv[2] == "list":
+        print(";".join(CASES))
+        return 0
+    if len(sys.argv) != 4 or sys.argv[2] not in CASES:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    BINARY, name, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
+    WORK = os.path.join(WORK, name)
+    os.makedirs(WORK, exist_ok=True)
+    try:
+        CASES[name]()
+    except CaseFailed as failure:
+        print(f"{name}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

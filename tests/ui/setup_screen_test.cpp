@@ -1,0 +1,341 @@
+#include "ui/setup_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/creature.h"
+#include "sim/population.h"
+#include "ui/setting_rows.h"
+#include "ui/setup_screen_layout.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr int kWhite = 15, kYellow = 14, kBlack = 0;
+
+// The value area of row i: its text cells and its box, wide enough for any value.
+int CountInValueArea(int32_t row, int colour) {
+  return CountColour(colour, 536, 28 * row - 18, 639, 28 * row - 4);
+}
+
+bool ShowsValue(int32_t row, const std::string& text, int colour) {
+  const ValuePosition at = ValueTextPosition(row);
+  return ShowsText(at.X, at.Y, text, colour);
+}
+
+// The box's two defining corners are lit, the pixels just outside them are not.
+void ExpectValueBox(int32_t row, int32_t length, int colour) {
+  const BoxCorners box = ValueBox(row, length);
+  EXPECT_EQ(box.X1, 536);
+  EXPECT_EQ(box.Y1, 28 * row - 18);
+  EXPECT_EQ(box.X2, 544 + 8 * length);
+  EXPECT_EQ(box.Y2, 28 * row - 4);
+  const Framebuffer& fb = Screen();
+  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y1), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y2), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y2), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y1), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X1 - 1, box.Y1), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X2 + 1, box.Y2), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y1 - 1), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y2 + 1), kBlack) << "row " << row;
+}
+
+// Enough backspaces to empty any value text, then the text, then Enter.
+void Enter(ScriptedBackend& backend, char hot_key, const char* text) {
+  backend.Add(Key(static_cast<uint8_t>(hot_key)));
+  for (int i = 0; i < 12; ++i) backend.Add(Key(keycode::kBackspace));
+  backend.Type(text);
+  backend.Add(Key(keycode::kEnter));
+}
+
+using SetupScreenTest = UiTest;
+
+TEST_F(SetupScreenTest, DrawsTheRowsWithTheirMarksLabelsAndValues) {
+  EXPECT_FALSE(RunSetup());
+  const char* values[kRowCount] = {"20", "2", "-5", "0", "0.100", "10.000", "10.000", "0.300"};
+  const int mark_x[kRowCount] = {500, 500, 500, 508, 508, 556, 548, 500};
+  for (int32_t i = 1; i <= kRowCount; ++i) {
+    const ValuePosition label = LabelPosition(i);
+    const ValuePosition mark = MarkPosition(i);
+    EXPECT_EQ(label.X, 500);
+    EXPECT_EQ(label.Y, 28 * (i - 1));
+    EXPECT_EQ(mark.X, mark_x[i - 1]);
+    EXPECT_EQ(mark.Y, 28 * (i - 1) + 1);
+    const std::string text = Row(i).Label;
+    // The label and the mark one pixel below its top overlap, so both go in the reference.
+    EXPECT_TRUE(ShowsDrawing(500, label.Y, 500 + 8 * static_cast<int>(text.size()) - 1, label.Y + 8,
+                             [&](Framebuffer& fb) {
+                               fb.SetColour(kWhite);
+                               fb.DrawText(label.X, label.Y, text);
+                               fb.DrawText(mark.X, mark.Y, "_");
+                             }))
+        << text;
+    EXPECT_TRUE(ShowsValue(i, values[i - 1], kWhite)) << "row " << i;
+    ExpectValueBox(i, static_cast<int32_t>(std::string(values[i - 1]).size()), kWhite);
+  }
+}
+
+TEST_F(SetupScreenTest, DrawsTheTwoChoicesAndTheDivider) {
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(ShowsDrawing(496, 256, 624, 270, [](Framebuffer& fb) {
+    fb.SetColour(10);
+    fb.DrawText(500, 260, "START EVOLUTION");
+    fb.DrawText(500, 261, "_");
+    fb.DrawRectangle(496, 256, 624, 270);
+  }));
+  EXPECT_TRUE(ShowsDrawing(486, 286, 638, 300, [](Framebuffer& fb) {
+    fb.SetColour(12);
+    fb.DrawText(490, 290, "ESC = EXIT PROGRAM");
+    fb.DrawRectangle(486, 286, 638, 300);
+  }));
+  EXPECT_EQ(CountColour(kWhite, 476, 0, 476, 349), 350);
+  EXPECT_EQ(CountColour(kBlack, 0, 0, 475, 349), 476 * 350);  // the field stays black
+  EXPECT_TRUE(TheMouseDriver().CursorVisible());              // shown while choosing
+}
+
+struct EntryCase {
+  char hot_key;
+  const char* typed;
+  int32_t row;
+  double stored;
+  const char* shown;
+};
+
+class SetupEntryTest : public UiTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(SetupEntryTest, StoresTheClampedValueAndShowsIt) {
+  const EntryCase& c = GetParam();
+  Enter(backend_, c.hot_key, c.typed);
+  EXPECT_FALSE(RunSetup());
+  ASSERT_TRUE(backend_.Finished());
+  const SettingRow& row = Row(c.row);
+  const double stored =
+      row.Integer ? TheWorld.Settings.*row.IntegerField : TheWorld.Settings.*row.RealField;
+  EXPECT_EQ(stored, c.stored);
+  EXPECT_TRUE(ShowsValue(c.row, c.shown, kWhite));
+  ExpectValueBox(c.row, static_cast<int32_t>(std::string(c.shown).size()), kWhite);
+  EXPECT_EQ(CountInValueArea(c.row, kYellow), 0);  // the edit text is gone
+  EXPECT_TRUE(TheMouseDriver().CursorVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupEntryTest,
+    ::testing::Values(EntryCase{'P', "3.7", 1, 3, "3"}, EntryCase{'P', "100", 1, 35, "35"},
+                      EntryCase{'P', "-4", 1, 2, "2"}, EntryCase{'N', "0", 2, 1, "1"},
+                      EntryCase{'N', "10.9", 2, 10, "10"}, EntryCase{'M', ".", 8, 0, "0.000"},
+                      EntryCase{'E', "-5.6", 3, -5.6, "-6"}, EntryCase{'A', "0.4", 4, 0.4, "0"},
+                      EntryCase{'U', "2", 5, 1, "1.000"}, EntryCase{'R', "-.5", 6, -0.5, "-0.500"},
+                      EntryCase{'F', "1234567", 7, 100000, "100000.000"}));
+
+TEST_F(SetupScreenTest, TheEditorShowsTheTextWithItsCursorInYellow) {
+  backend_.Play(Key('m'), Key('5'));
+  EXPECT_FALSE(RunSetup());  // waits for the next key of the editor
+  EXPECT_TRUE(ShowsValue(8, "0.3005_", kYellow));
+  ExpectValueBox(8, 7, kYellow);
+  EXPECT_FALSE(TheMouseDriver().CursorVisible());  // hidden while editing
+}
+
+TEST_F(SetupScreenTest, ACursorMoveRedrawsTheTextAndKeepsTheBox) {
+  backend_.Play(Key('P'), ExtendedKey(keycode::kLeft));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(ShowsValue(1, "2_0", kYellow));
+  ExpectValueBox(1, 3, kYellow);
+}
+
+TEST_F(SetupScreenTest, DeletingShrinksTheBox) {
+  backend_.Play(Key('P'), ExtendedKey(keycode::kLeft), ExtendedKey(keycode::kLeft),
+                ExtendedKey(keycode::kDelete));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(ShowsValue(1, "_0", kYellow));
+  ExpectValueBox(1, 2, kYellow);
+  EXPECT_EQ(Screen().Pixel(0, 544 + 8 * 3, 28 - 4), kBlack);  // the old box's corner is erased
+}
+
+struct NoNumberCase {
+  const char* typed;
+  int32_t stored_after_seven;  // the same editor then takes "7" and Enter
+};
+
+class SetupNoNumberTest : public UiTest, public ::testing::WithParamInterface<NoNumberCase> {};
+
+TEST_P(SetupNoNumberTest, EnterKeepsTheEditorOpen) {
+  const NoNumberCase& c = GetParam();
+  Enter(backend_, 'P', c.typed);
+  backend_.Add(Call([&] {
+    EXPECT_EQ(TheWorld.Settings.PopulationSize, 20);
+    EXPECT_TRUE(ShowsValue(1, std::string(c.typed) + "_", kYellow));
+  }));
+  backend_.Play(Key('7'), Key(keycode::kEnter));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(backend_.Finished());
+  EXPECT_EQ(TheWorld.Settings.PopulationSize, c.stored_after_seven);
+  EXPECT_TRUE(ShowsValue(1, std::to_string(c.stored_after_seven), kWhite));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupNoNumberTest,
+                         ::testing::Values(NoNumberCase{"", 7}, NoNumberCase{"-", 2}));
+
+TEST_F(SetupScreenTest, EscInTheEditorKeepsTheSettingAndRedrawsItInWhite) {
+  backend_.Play(Key('P'), Key('5'), Key(keycode::kEsc));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_FALSE(TheWorld.QuitRequested);  // that ESC belonged to the editor
+  EXPECT_EQ(TheWorld.Settings.PopulationSize, 20);
+  EXPECT_TRUE(ShowsValue(1, "20", kWhite));
+  ExpectValueBox(1, 2, kWhite);
+  EXPECT_EQ(CountInValueArea(1, kYellow), 0);
+  EXPECT_TRUE(TheMouseDriver().CursorVisible());
+}
+
+TEST_F(SetupScreenTest, ALongValueAcceptsNoTypedCharacter) {
+  TheWorld.Settings.MaxEnergyDose = -100000;
+  backend_.Play(Key('R'), Key('1'), Key('.'), Key('-'));
+  backend_.Add(Call([] { EXPECT_TRUE(ShowsValue(6, "-100000.000_", kYellow)); }));
+  backend_.Add(Key(keycode::kEnter));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(backend_.Finished());
+  EXPECT_EQ(TheWorld.Settings.MaxEnergyDose, -100000);
+}
+
+TEST_F(SetupScreenTest, TypingStopsAtNineCharacters) {
+  Enter(backend_, 'E', "12345678901");
+  EXPECT_FALSE(RunSetup());
+  EXPECT_EQ(TheWorld.Settings.EnergyFactor, 100000);  // 123456789, clamped
+}
+
+struct KeyChoiceCase {
+  const char* name;
+  std::vector<ScriptEvent> script;
+  int32_t edited_row;  // 0: no editor opened
+  bool returned;
+  bool quit;
+};
+
+class SetupKeyChoiceTest : public UiTest, public ::testing::WithParamInterface<KeyChoiceCase> {};
+
+TEST_P(SetupKeyChoiceTest, ChoosesByKey) {
+  const KeyChoiceCase& c = GetParam();
+  for (const ScriptEvent& e : c.script) backend_.Add(e);
+  EXPECT_EQ(RunSetup(), c.returned);
+  EXPECT_TRUE(backend_.Finished());
+  EXPECT_EQ(TheWorld.QuitRequested, c.quit);
+  for (int32_t i = 1; i <= kRowCount; ++i) {
+    EXPECT_EQ(CountInValueArea(i, kYellow) > 0, i == c.edited_row) << "row " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetupKeyChoiceTest,
+    ::testing::Values(
+        KeyChoiceCase{"UpperHotKey", {Key('F')}, 7, false, false},
+        KeyChoiceCase{"LowerHotKey", {Key('m')}, 8, false, false},
+        KeyChoiceCase{"LowerSafety", {Key('a')}, 4, false, false},
+        KeyChoiceCase{"LowerStart", {Key('s')}, 0, true, false},
+        KeyChoiceCase{"Esc", {Key(keycode::kEsc)}, 0, true, true},
+        KeyChoiceCase{"DeleteActsAsS", {ExtendedKey(keycode::kDelete)}, 0, true, false},
+        KeyChoiceCase{"RightActsAsM", {ExtendedKey(keycode::kRight)}, 8, false, false},
+        KeyChoiceCase{"LeftDoesNothing", {ExtendedKey(keycode::kLeft)}, 0, false, false},
+        KeyChoiceCase{
+            "OtherKeysDoNothing", {Key('x'), Key(keycode::kEnter), Key('5')}, 0, false, false}),
+    [](const ::testing::TestParamInfo<KeyChoiceCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+struct ClickCase {
+  int16_t y;
+  uint16_t button;
+  int32_t edited_row;
+  bool returned;
+  bool quit;
+};
+
+class SetupClickTest : public UiTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(SetupClickTest, ChoosesByHeightAlone) {
+  const ClickCase& c = GetParam();
+  backend_.Add(Click(c.y, c.button));
+  EXPECT_EQ(RunSetup(), c.returned) << "y " << c.y;
+  EXPECT_EQ(TheWorld.QuitRequested, c.quit) << "y " << c.y;
+  for (int32_t i = 1; i <= kRowCount; ++i) {
+    EXPECT_EQ(CountInValueArea(i, kYellow) > 0, i == c.edited_row) << "y " << c.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SetupClickTest,
+                         ::testing::Values(ClickCase{0, kLeftButtonBit, 1, false, false},
+                                           ClickCase{27, kLeftButtonBit, 1, false, false},
+                                           ClickCase{28, kLeftButtonBit, 2, false, false},
+                                           ClickCase{223, kRightButtonBit, 8, false, false},
+                                           ClickCase{224, kLeftButtonBit, 0, false, false},
+                                           ClickCase{230, kLeftButtonBit, 0, false, false},
+                                           ClickCase{255, kLeftButtonBit, 0, false, false},
+                                           ClickCase{256, kLeftButtonBit, 0, true, false},
+                                           ClickCase{263, kMiddleButtonBit, 0, true, false},
+                                           ClickCase{270, kLeftButtonBit, 0, true, false},
+                                           ClickCase{271, kLeftButtonBit, 0, false, false},
+                                           ClickCase{285, kLeftButtonBit, 0, false, false},
+                                           ClickCase{286, kLeftButtonBit, 0, true, true},
+                                           ClickCase{300, kRightButtonBit, 0, true, true},
+                                           ClickCase{301, kLeftButtonBit, 0, false, false},
+                                           ClickCase{350, kLeftButtonBit, 0, false, false}));
+
+TEST_F(SetupScreenTest, AHeldButtonOpensTheEditorAgain) {
+  // Held over row 1: the first editor stores 35 ("203"), the reopened one 4.
+  backend_.Play(Hold(10), Key('3'), Key(keycode::kEnter));
+  backend_.Play(Key(keycode::kBackspace), Key(keycode::kBackspace), Key('4'), Key(keycode::kEnter));
+  backend_.Play(Release(), Key(keycode::kEsc));
+  EXPECT_FALSE(RunSetup());
+  EXPECT_TRUE(backend_.Finished());
+  EXPECT_EQ(TheWorld.Settings.PopulationSize, 4);
+  EXPECT_TRUE(ShowsValue(1, "4", kWhite));
+}
+
+TEST_F(SetupScreenTest, ExitReleasesTheHeapAndAsksToQuit) {
+  HeapAllocate(256);  // an old population above the mark
+  ASSERT_GT(HeapTop(), TheWorld.HeapMark.top);
+  backend_.Add(Key(keycode::kEsc));
+  EXPECT_TRUE(RunSetup());
+  EXPECT_TRUE(TheWorld.QuitRequested);
+  EXPECT_EQ(HeapTop(), TheWorld.HeapMark.top);
+  EXPECT_TRUE(TheWorld.ReturnToMenu);  // untouched on the way out
+  EXPECT_FALSE(TheMouseDriver().CursorVisible());
+}
+
+TEST_F(SetupScreenTest, StartCreatesThePopulationWithTheEditedSettings) {
+  HeapAllocate(256);
+  Screen().SetDrawPage(1);
+  Enter(backend_, 'P', "7");
+  backend_.Add(Key('S'));
+  EXPECT_TRUE(RunSetup());
+  EXPECT_FALSE(TheWorld.QuitRequested);
+  EXPECT_FALSE(TheWorld.ReturnToMenu);
+  EXPECT_EQ(page_, 0);
+  EXPECT_EQ(Screen().ShownPage(), 0);
+  EXPECT_EQ(Screen().DrawPage(), 0);
+  EXPECT_FALSE(TheMouseDriver().CursorVisible());
+  EXPECT_EQ(TheWorld.Settings.PopulationSize, 7);
+  ASSERT_NE(TheWorld.Creatures, nullptr);
+  for (int32_t i = 1; i <= 7; ++i) {
+    ASSERT_NE((*TheWorld.Creatures)[i], nullptr) << "slot " << i;
+    EXPECT_EQ((*TheWorld.Creatures)[i]->Kind, kNative) << "slot " << i;
+  }
+}
+
+TEST_F(SetupScreenTest, ReturningShowsTheCreaturesAliveStrangersIncluded) {
+  backend_.Add(Key('S'));
+  ASSERT_TRUE(RunSetup());
+  ASSERT_NE(TheWorld.Creatures, nullptr);
+  AddStranger(TheWorld);
+  AddStranger(TheWorld);
+  ASSERT_EQ(TheWorld.Settings.PopulationSize, 22);
+
+  backend_.Add(Key('S'));
+  ASSERT_TRUE(RunSetup());
+  EXPECT_TRUE(ShowsValue(1, "22", kWhite));
+  EXPECT_EQ(TheWorld.Settings.PopulationSize, 22);
+  for (int32_t i = 1; i <= 22; ++i) EXPECT_EQ((*TheWorld.Creatures)[i]->Kind, kNative);
+}
+
+}  // namespace

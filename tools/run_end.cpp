@@ -1,0 +1,17 @@
+#include "tools/run_end.h"
+
+const char* EndReasonName(EndReason reason) {
+  switch (reason) {
+    case EndReason::kQuit:
+      return "quit";
+    case EndReason::kFrames:
+      return "frames";
+    case EndReason::kScript:
+      return "script";
+    case EndReason::kStall:
+      return "stall";
+    case EndReason::kError:
+      return "error";
+  }
+  return "error";
+}

@@ -1,0 +1,108 @@
+#include "tools/runner.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/backend.h"
+#include "platform/display.h"
+#include "platform/png_writer.h"
+#include "tools/plot.h"
+
+Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
+               GenerationsCsv* generations)
+    : player_(script, *this, options.stall_limit),
+      options_(std::move(options)),
+      trace_(trace && trace->IsOpen() ? trace : nullptr),
+      generations_(generations && generations->IsOpen() ? generations : nullptr) {}
+
+void Runner::SetupScreenEntered() {
+  player_.SetupEntered();
+}
+
+void Runner::SetupScreenLeft() {
+  player_.SetupLeft();
+}
+
+void Runner::PopulationCreated(const World& world) {
+  ++run_;
+  generation_ = 0;
+  if (trace_ && !trace_->Start(frames_shown_, world)) EndRun(EndReason::kError, trace_->Error());
+  const GenerationRow row = MakeGenerationRow(run_, frames_shown_, 0, world);
+  if (generations_ && !generations_->Add(row)) {
+    EndRun(EndReason::kError, generations_->Error());
+  }
+  if (!options_.plot_path.empty()) rows_.push_back(row);
+}
+
+void Runner::GenerationChanged(const World& world) {
+  ++generation_;
+  const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world);
+  if (generations_ && !generations_->Add(row)) {
+    EndRun(EndReason::kError, generations_->Error());
+  }
+  if (!options_.plot_path.empty()) rows_.push_back(row);
+}
+
+void Runner::FrameBegins(int64_t frame) {
+  frame_ = frame;
+  player_.FrameBegins(frame);
+}
+
+void Runner::FrameShown(int64_t frame, const World& world) {
+  frames_shown_ = frame;
+  if (trace_ && !trace_->Frame(frame, generation_, world)) {
+    EndRun(EndReason::kError, trace_->Error());
+  }
+  if (std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),
+                         frame)) {
+    const std::string path = options_.screenshot_dir + "/" + ScreenshotName(frame);
+    const std::string error = WritePagePng(path, Screen().Page(Screen().ShownPage()));
+    if (!error.empty()) EndRun(EndReason::kError, "screenshot: " + error);
+  }
+  // ESC was read in this frame: the loop ends with it, and what the script holds after
+  // the ESC waits for the next run.
+  if (world.ReturnToMenu) player_.FrameLoopEnded();
+  if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
+}
+
+void Runner::EndRun(EndReason reason, const std::string& message) {
+  if (!ended_) {
+    ended_ = true;
+    if (!message.empty()) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      reported_ = message;
+    }
+    // After a failed output the run simply stops: the trace keeps its whole lines and has
+    // no `end` line, as a run that did not finish.
+    if (reason != EndReason::kError && trace_) trace_->End(frames_shown_, EndReasonName(reason));
+    exit_code_ = reason == EndReason::kStall ? 3 : reason == EndReason::kError ? 1 : 0;
+  }
+  throw ProgramExit{exit_code_};
+}
+
+void Runner::Fail(const std::string& message) {
+  if (message != reported_) std::fprintf(stderr, "%s\n", message.c_str());
+  reported_ = message;
+  if (exit_code_ == 0) exit_code_ = 1;
+}
+
+int Runner::Finish(int program_code) {
+  if (!ended_) {
+    ended_ = true;
+    exit_code_ = program_code;
+    if (trace_) trace_->End(frames_shown_, EndReasonName(EndReason::kQuit));
+  }
+  if (trace_ && !trace_->Close()) Fail(trace_->Error());
+  if (generations_ && !generations_->Close()) Fail(generations_->Error());
+  if (!options_.plot_path.empty()) {
+    const std::string error = WriteGenerationPlot(options_.plot_path, rows_);
+    if (!error.empty()) Fail("plot: " + error);
+  }
+  return exit_code_;
+}
+
+std::string Runner::ScreenshotName(int64_t frame) {
+  char name[40];
+  std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+  return name;
+}

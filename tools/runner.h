@@ -1,0 +1,63 @@
+#pragma once
+// Watches the program through the run observer: feeds the phases to the script player,
+// writes the trace, the generations table and the screenshots of chosen frames, and ends
+// the run at the frame limit.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/run_observer.h"
+#include "tools/generations.h"
+#include "tools/run_end.h"
+#include "tools/script_player.h"
+#include "tools/trace.h"
+
+struct RunnerOptions {
+  int64_t frame_limit = 1000;              // 0: no limit
+  std::string screenshot_dir;              // with screenshot_frames
+  std::vector<int64_t> screenshot_frames;  // sorted
+  std::string plot_path;                   // "" for none
+  int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
+};
+
+class Runner : public RunObserver, public RunEnder {
+ public:
+  // `trace` and `generations` may be null; open ones are written and closed by Finish.
+  Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
+         GenerationsCsv* generations);
+
+  ScriptPlayer& Player() { return player_; }
+
+  void SetupScreenEntered() override;
+  void SetupScreenLeft() override;
+  void PopulationCreated(const World& world) override;
+  void GenerationChanged(const World& world) override;
+  void FrameBegins(int64_t frame) override;
+  void FrameShown(int64_t frame, const World& world) override;
+
+  [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
+
+  // After the program has returned `program_code`: records a quit if nothing else ended
+  // the run, closes every output and returns the exit code of the process.
+  int Finish(int program_code);
+
+  static std::string ScreenshotName(int64_t frame);  // frame-NNNNNN.png
+
+ private:
+  void Fail(const std::string& message);
+
+  ScriptPlayer player_;
+  RunnerOptions options_;
+  TraceWriter* trace_;
+  GenerationsCsv* generations_;
+  std::vector<GenerationRow> rows_;  // for the plot
+
+  int64_t run_ = 0;
+  int64_t generation_ = 0;
+  int64_t frame_ = 0;         // the frame being drawn
+  int64_t frames_shown_ = 0;  // frames drawn so far
+  bool ended_ = false;
+  int exit_code_ = 0;
+  std::string reported_;  // the last line written to standard error, said only once
+};

@@ -1,0 +1,347 @@
+#include "tools/script.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Visible ASCII other than the comment sign: what a key or a typed text may hold.
+bool IsKeyChar(char c) {
+  return c > ' ' && c < 127 && c != '#';
+}
+
+std::string Upper(std::string_view word) {
+  std::string out(word);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+std::vector<std::string_view> SplitWords(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+template <class Int>
+std::optional<Int> ParseInt(std::string_view word, Int low, Int high) {
+  Int value{};
+  const char* end = word.data() + word.size();
+  const auto result = std::from_chars(word.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end || value < low || value > high) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct NamedKey {
+  std::string_view name;
+  KeyForm form;
+  uint8_t code;
+};
+
+constexpr std::array<NamedKey, 25> kNamedKeys = {{
+    {"SPACE", KeyForm::kChar, 32},
+    {"ENTER", KeyForm::kChar, keycode::kEnter},
+    {"ESC", KeyForm::kChar, keycode::kEsc},
+    {"BACKSPACE", KeyForm::kChar, keycode::kBackspace},
+    {"TAB", KeyForm::kChar, keycode::kTab},
+    {"LEFT", KeyForm::kExtended, keycode::kLeft},
+    {"RIGHT", KeyForm::kExtended, keycode::kRight},
+    {"UP", KeyForm::kExtended, keycode::kUp},
+    {"DOWN", KeyForm::kExtended, keycode::kDown},
+    {"DELETE", KeyForm::kExtended, keycode::kDelete},
+    {"HOME", KeyForm::kExtended, keycode::kHome},
+    {"END", KeyForm::kExtended, keycode::kEnd},
+    {"INSERT", KeyForm::kExtended, keycode::kInsert},
+    {"PGUP", KeyForm::kExtended, keycode::kPgUp},
+    {"PGDN", KeyForm::kExtended, keycode::kPgDn},
+    {"F1", KeyForm::kExtended, 59},
+    {"F2", KeyForm::kExtended, 60},
+    {"F3", KeyForm::kExtended, 61},
+    {"F4", KeyForm::kExtended, 62},
+    {"F5", KeyForm::kExtended, 63},
+    {"F6", KeyForm::kExtended, 64},
+    {"F7", KeyForm::kExtended, 65},
+    {"F8", KeyForm::kExtended, 66},
+    {"F9", KeyForm::kExtended, 67},
+    {"F10", KeyForm::kExtended, 68},
+}};
+
+std::optional<uint16_t> ButtonBit(char c) {
+  switch (c) {
+    case 'L':
+    case 'l':
+      return kLeftButtonBit;
+    case 'R':
+    case 'r':
+      return kRightButtonBit;
+    case 'M':
+    case 'm':
+      return kMiddleButtonBit;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string Quoted(std::string_view word) {
+  std::string quoted(1, '\'');
+  quoted += Printable(std::string(word));
+  quoted += '\'';
+  return quoted;
+}
+
+// Reads one line's words into events; returns an empty string or the complaint.
+class LineReader {
+ public:
+  LineReader(Script& script, int32_t line, int64_t& last_frame_gate)
+      : script_(script), line_(line), last_frame_gate_(last_frame_gate) {}
+
+  bool Added() const { return added_; }
+
+  std::string Read(const std::vector<std::string_view>& words) {
+    words_ = &words;
+    const std::string verb = Upper(words[0]);
+    if (verb == "KEY") return Key();
+    if (verb == "CODE") return Code();
+    if (verb == "TYPE") return Type();
+    if (verb == "CLICK") return Click();
+    if (verb == "HOLD") return Hold();
+    if (verb == "RELEASE") return Counted(1) ? Add(Event(EventKind::kRelease)) : TooMany();
+    if (verb == "SCREENSHOT") return Screenshot();
+    if (verb == "AT") return At();
+    if (verb == "SETUP") return Counted(1) ? Gate(GateKind::kSetup, 0) : TooMany();
+    return "unknown event " + Quoted(words[0]);
+  }
+
+ private:
+  const std::vector<std::string_view>& Words() const { return *words_; }
+  bool Counted(size_t n) const { return Words().size() == n; }
+  std::string TooMany() const { return "unexpected " + Quoted(Words().back()); }
+  std::string Missing(const char* what) const {
+    return "missing " + std::string(what) + " after " + Quoted(Words()[0]);
+  }
+  std::string Arity(size_t low, size_t high, const char* what) const {
+    if (Words().size() < low) return Missing(what);
+    if (Words().size() > high) return "unexpected " + Quoted(Words()[high]);
+    return {};
+  }
+
+  ScriptEvent Event(EventKind kind) const {
+    ScriptEvent event;
+    event.kind = kind;
+    event.line = line_;
+    return event;
+  }
+  std::string Add(ScriptEvent event) {
+    script_.blocks.back().events.push_back(std::move(event));
+    added_ = true;
+    return {};
+  }
+  std::string AddKey(KeyForm form, uint8_t code) {
+    ScriptEvent event = Event(EventKind::kKey);
+    event.form = form;
+    event.code = code;
+    return Add(std::move(event));
+  }
+
+  std::string Key() {
+    if (std::string bad = Arity(2, 2, "a key"); !bad.empty()) return bad;
+    const std::string_view name = Words()[1];
+    if (name.size() == 1 && IsKeyChar(name[0])) {
+      return AddKey(KeyForm::kChar, static_cast<uint8_t>(name[0]));
+    }
+    const std::string upper = Upper(name);
+    for (const NamedKey& key : kNamedKeys) {
+      if (key.name == upper) return AddKey(key.form, key.code);
+    }
+    return "unknown key " + Quoted(name);
+  }
+
+  std::string Code() {
+    if (std::string bad = Arity(2, 2, "a code"); !bad.empty()) return bad;
+    const auto code = ParseInt<int>(Words()[1], 0, 255);
+    if (!code) return "bad code " + Quoted(Words()[1]) + " (0 to 255)";
+    return AddKey(KeyForm::kCode, static_cast<uint8_t>(*code));
+  }
+
+  std::string Type() {
+    if (std::string bad = Arity(2, 2, "a text"); !bad.empty()) return bad;
+    const std::string_view text = Words()[1];
+    if (!std::all_of(text.begin(), text.end(), IsKeyChar)) {
+      return "cannot type " + Quoted(text);
+    }
+    for (const char c : text) AddKey(KeyForm::kChar, static_cast<uint8_t>(c));
+    return {};
+  }
+
+  std::string Position(ScriptEvent& event) const {
+    const auto x = ParseInt<int32_t>(Words()[1], -32768, 32767);
+    if (!x) return "bad coordinate " + Quoted(Words()[1]);
+    const auto y = ParseInt<int32_t>(Words()[2], -32768, 32767);
+    if (!y) return "bad coordinate " + Quoted(Words()[2]);
+    event.x = *x;
+    event.y = *y;
+    return {};
+  }
+
+  std::string Click() {
+    if (std::string bad = Arity(3, 4, "X and Y"); !bad.empty()) return bad;
+    ScriptEvent event = Event(EventKind::kClick);
+    if (std::string bad = Position(event); !bad.empty()) return bad;
+    event.buttons = kLeftButtonBit;
+    if (Words().size() == 4) {
+      const std::string_view button = Words()[3];
+      const auto bit = button.size() == 1 ? ButtonBit(button[0]) : std::nullopt;
+      if (!bit) return "unknown button " + Quoted(button) + " (L, R or M)";
+      event.buttons = *bit;
+    }
+    return Add(std::move(event));
+  }
+
+  std::string Hold() {
+    if (std::string bad = Arity(4, 4, "X, Y and buttons"); !bad.empty()) return bad;
+    ScriptEvent event = Event(EventKind::kHold);
+    if (std::string bad = Position(event); !bad.empty()) return bad;
+    const std::string_view buttons = Words()[3];
+    if (buttons != "-") {
+      for (const char c : buttons) {
+        const auto bit = ButtonBit(c);
+        if (!bit) return "unknown buttons " + Quoted(buttons) + " (any of L, R, M, or -)";
+        event.buttons = static_cast<uint16_t>(event.buttons | *bit);
+      }
+    }
+    return Add(std::move(event));
+  }
+
+  std::string Screenshot() {
+    if (std::string bad = Arity(2, 2, "a file name"); !bad.empty()) return bad;
+    ScriptEvent event = Event(EventKind::kScreenshot);
+    event.path = std::string(Words()[1]);
+    return Add(std::move(event));
+  }
+
+  std::string At() {
+    if (std::string bad = Arity(2, 2, "a frame number"); !bad.empty()) return bad;
+    const auto frame = ParseInt<int64_t>(Words()[1], 0, INT64_MAX);
+    if (!frame) return "bad frame number " + Quoted(Words()[1]);
+    if (*frame < last_frame_gate_) {
+      return "at " + std::to_string(*frame) + " comes after at " + std::to_string(last_frame_gate_);
+    }
+    last_frame_gate_ = *frame;
+    return Gate(GateKind::kFrame, *frame);
+  }
+
+  std::string Gate(GateKind gate, int64_t frame) {
+    ScriptBlock block;
+    block.gate = gate;
+    block.frame = frame;
+    script_.blocks.push_back(std::move(block));
+    return {};
+  }
+
+  Script& script_;
+  int32_t line_;
+  int64_t& last_frame_gate_;
+  const std::vector<std::string_view>* words_ = nullptr;
+  bool added_ = false;
+};
+
+}  // namespace
+
+std::string Printable(const std::string& text, size_t max_chars) {
+  std::string out;
+  size_t shown = 0;
+  for (const char c : text) {
+    if (shown == max_chars) return out + "...";
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 32 && byte < 127) {
+      out += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      out += escape;
+    }
+    ++shown;
+  }
+  return out;
+}
+
+std::string Script::Excerpt(int32_t line) const {
+  const auto it = std::lower_bound(excerpts.begin(), excerpts.end(), line,
+                                   [](const auto& entry, int32_t l) { return entry.first < l; });
+  return it != excerpts.end() && it->first == line ? it->second : std::string();
+}
+
+size_t Script::EventCount() const {
+  size_t count = 0;
+  for (const ScriptBlock& block : blocks) count += block.events.size();
+  return count;
+}
+
+bool ParseScript(std::istream& in, Script& script, ScriptError& error) {
+  script = Script{};
+  script.blocks.emplace_back();  // the lines before the first gate wait for the first setup
+  int64_t last_frame_gate = 0;
+  std::string text;
+  int32_t line = 0;
+  while (std::getline(in, text)) {
+    if (line == INT32_MAX) {
+      error = {line, "too many lines"};
+      return false;
+    }
+    ++line;
+    const size_t comment = text.find('#');
+    if (comment != std::string::npos) text.resize(comment);
+    const std::vector<std::string_view> words = SplitWords(text);
+    if (words.empty()) continue;
+    LineReader reader(script, line, last_frame_gate);
+    std::string complaint = reader.Read(words);
+    if (!complaint.empty()) {
+      error = {line, std::move(complaint)};
+      return false;
+    }
+    if (reader.Added()) {
+      const size_t first = text.find_first_not_of(" \t\r\v\f");
+      const size_t last = text.find_last_not_of(" \t\r\v\f");
+      script.excerpts.emplace_back(line, Printable(text.substr(first, last - first + 1), 60));
+    }
+  }
+  if (in.bad()) {
+    error = {line, "read error"};
+    return false;
+  }
+  std::erase_if(script.blocks, [](const ScriptBlock& block) { return block.events.empty(); });
+  return true;
+}
+
+Script DefaultScript() {
+  Script script;
+  ScriptBlock block;
+  ScriptEvent start;
+  start.kind = EventKind::kKey;
+  start.code = 'S';
+  start.line = 1;
+  block.events.push_back(start);
+  script.blocks.push_back(std::move(block));
+  script.excerpts.emplace_back(1, "key S");
+  return script;
+}

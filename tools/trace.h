@@ -1,0 +1,31 @@
+#pragma once
+// The run's trace as JSON Lines: a `start` line per population, a `frame` line per frame
+// shown and one `end` line. Lines go out as they are made; nothing is held back but the
+// file's buffer.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sim/world.h"
+#include "tools/output_file.h"
+
+class TraceWriter {
+ public:
+  bool Open(const std::string& path) { return file_.Open(path, "trace"); }
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // `frames_before`: frames drawn before this population's first frame.
+  bool Start(int64_t frames_before, const World& world);
+  bool Frame(int64_t frame, int64_t generation, const World& world);
+  bool End(int64_t frames, std::string_view reason);
+  bool Close() { return file_.Close(); }
+  const std::string& Error() const { return file_.Error(); }
+
+  // The JSON form of the population, for tests and for the lines above.
+  static void AppendCreatures(std::string& out, const World& world, bool with_fitness);
+
+ private:
+  std::string line_;  // reused, so a long run does not allocate per frame
+  OutputFile file_;
+};

@@ -1,0 +1,76 @@
+#include "ui/editor.h"
+
+#include <utility>
+
+#include "platform/keyboard.h"
+#include "ui/value_text.h"
+
+namespace {
+
+// The cursor is always the character at P; indices below are 0-based.
+size_t At(int32_t place) {
+  return static_cast<size_t>(place - 1);
+}
+
+}  // namespace
+
+EditState StartEdit(const std::string& value_text) {
+  EditState state{value_text + "_", 0};
+  state.Cursor = static_cast<int32_t>(state.Text.size());
+  return state;
+}
+
+std::string WithoutCursor(const EditState& state) {
+  std::string text = state.Text;
+  text.erase(At(state.Cursor), 1);
+  return text;
+}
+
+EditResult EditKey(EditState& state, uint8_t code, uint8_t extended) {
+  std::string& text = state.Text;
+  int32_t& p = state.Cursor;
+  const auto length = static_cast<int32_t>(text.size());
+
+  if (code == 0) {
+    switch (extended) {
+      case keycode::kLeft:
+        if (p <= 1) return {};
+        std::swap(text[At(p - 1)], text[At(p)]);
+        --p;
+        return {EditEffect::Text};
+      case keycode::kRight:
+        if (length <= p) return {};
+        std::swap(text[At(p)], text[At(p + 1)]);
+        ++p;
+        return {EditEffect::Text};
+      case keycode::kDelete:
+        if (length <= p) return {};
+        text.erase(At(p + 1), 1);
+        return {EditEffect::TextAndBox};
+      default:
+        return {};
+    }
+  }
+  if ((code >= '0' && code <= '9') || code == '.' || code == '-') {
+    if (text.size() >= kEditTextLimit) return {};
+    text.insert(At(p), 1, static_cast<char>(code));
+    ++p;
+    return {EditEffect::TextAndBox};
+  }
+  switch (code) {
+    case keycode::kBackspace:
+      if (p <= 1) return {};
+      text.erase(At(p - 1), 1);
+      --p;
+      return {EditEffect::TextAndBox};
+    case keycode::kEsc:
+      return {EditEffect::Cancel};
+    case keycode::kEnter: {
+      const std::optional<double> value = EditTextToReal(WithoutCursor(state));
+      if (!value) return {};  // no number: editing goes on, nothing shown
+      return {EditEffect::Commit, *value};
+    }
+    default:
+      return {};
+  }
+}

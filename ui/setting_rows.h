@@ -1,0 +1,34 @@
+#pragma once
+// The eight editable settings of the setup screen, rows 1 to 8 from the top.
+
+#include <cstdint>
+#include <string>
+
+#include "sim/world.h"
+
+inline constexpr int32_t kRowCount = 8;
+
+struct SettingRow {
+  const char* Label;
+  int32_t MarkedLetter;  // place (from 1) of the label's letter that gets the underline mark
+  bool Integer;          // integer rows edit a signed 32-bit setting, the others a Real
+  int Decimals;          // digits after the point in the value text of a real row
+  double Minimum;
+  double Maximum;
+  int32_t Settings::*IntegerField;
+  double Settings::*RealField;
+};
+
+// Row 1 first; one hot key per row.
+inline constexpr const char kHotKeys[] = "PNEAURFM";
+
+// Row i, 1 <= i <= 8.
+const SettingRow& Row(int32_t i);
+
+// The row's setting as the screen shows it: integers in decimal, Reals in fixed point
+// with the row's decimals.
+std::string ValueText(const Settings& settings, int32_t i);
+
+// Stores a converted number: below the minimum it becomes the minimum, then above the
+// maximum the maximum; integer rows keep it truncated toward zero.
+void StoreValue(Settings& settings, int32_t i, double value);

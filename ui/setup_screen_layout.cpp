@@ -1,0 +1,25 @@
+#include "ui/setup_screen_layout.h"
+
+#include "ui/setting_rows.h"
+
+namespace {
+int16_t Short(int32_t v) {
+  return static_cast<int16_t>(v);
+}
+}  // namespace
+
+ValuePosition LabelPosition(int32_t row) {
+  return {500, Short(28 * (row - 1))};
+}
+
+ValuePosition MarkPosition(int32_t row) {
+  return {Short(500 + 8 * (Row(row).MarkedLetter - 1)), Short(28 * (row - 1) + 1)};
+}
+
+ValuePosition ValueTextPosition(int32_t row) {
+  return {540, Short(28 * row - 14)};
+}
+
+BoxCorners ValueBox(int32_t row, int32_t length) {
+  return {536, Short(28 * row - 18), Short(544 + 8 * length), Short(28 * row - 4)};
+}
