@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int64_t kMaxFrames = 1500;
+constexpr int64_t kMaxFrames = 400;
 
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);

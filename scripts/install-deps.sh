@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils
 )

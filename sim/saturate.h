@@ -18,10 +18,10 @@ inline int32_t SaturateToInt32(int64_t value) {
 
 // Truncation toward zero; beyond the range the nearest end, NaN 0.
 inline int32_t TruncToInt32(double value) {
+  // One test for the usual case; the frame step converts thousands of distances.
+  if (std::fabs(value) < 2147483648.0) return static_cast<int32_t>(value);
   if (std::isnan(value)) return 0;
-  if (value >= 2147483648.0) return kInt32Max;
-  if (value <= -2147483649.0) return kInt32Min;
-  return static_cast<int32_t>(value);
+  return value > 0 ? kInt32Max : kInt32Min;
 }
 
 // A screen coordinate: truncated toward zero, clamped to what the display takes.

@@ -16,6 +16,7 @@
 #include "platform/sdl/key_translation.h"
 #include "platform/sdl/pacing.h"
 #include "platform/sdl/picture.h"
+#include "platform/sdl/presenter.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ class SdlBackend final : public Backend {
     bool valid = false;
     uint64_t answer = 0;
     uint64_t epoch = 0;
+    uint64_t serial = 0;
   };
 
   int64_t NowNs() const { return SteadyNs() - start_ns_; }
@@ -220,14 +222,11 @@ class SdlBackend final : public Backend {
   std::optional<int64_t> PresentDeadlineNs() const;
   void PresentIfDue();
   void Present();
-  bool EnsureTextures(const Prescale& prescale);
-  void DestroyTextures();
+  SDL_Window* CreateWindow(int scale);
+  void OutputSize(int* w, int* h) { presenter_->OutputSize(w, h); }
 
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* page_texture_ = nullptr;    // the page, one texel a pixel
-  SDL_Texture* scaled_texture_ = nullptr;  // the page enlarged by whole factors
-  Prescale scaled_size_{0, 0};
+  std::unique_ptr<Presenter> presenter_;
   std::vector<uint32_t> pixels_ = std::vector<uint32_t>(kScreenWidth * kScreenHeight);
 
   TickClock clock_;
@@ -238,8 +237,9 @@ class SdlBackend final : public Backend {
   int64_t refresh_ns_ = kNanosPerSecond / 60;
 
   std::array<Seen, kKinds> seen_{};
-  uint64_t epoch_ = 0;
-  unsigned watched_ = 0;  // kinds polled since the last change
+  uint64_t epoch_ = 0;         // grows with every event and every changed answer
+  uint64_t fresh_serial_ = 0;  // grows with every poll that was not a repeat
+  unsigned watched_ = 0;       // kinds polled since the last change
   Call last_call_ = Call::kOther;
   uint32_t last_clock_ = 0;
 
@@ -261,6 +261,17 @@ class SdlBackend final : public Backend {
   bool quitting_ = false;
 };
 
+SDL_Window* SdlBackend::CreateWindow(int scale) {
+  // Hidden until it is known how it will be drawn.
+  SDL_Window* window =
+      SDL_CreateWindow("evofield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       kPictureUnitsWide * scale, kPictureUnitsHigh * scale,
+                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (window != nullptr)
+    SDL_SetWindowMinimumSize(window, kPictureUnitsWide / 4, kPictureUnitsHigh / 4);
+  return window;
+}
+
 bool SdlBackend::OpenDisplay() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // vsync adds lag and can block while hidden
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -275,19 +286,23 @@ bool SdlBackend::OpenDisplay() {
            kPictureUnitsHigh * (scale + 1) + kFrameAllowance <= usable.h)
       ++scale;
   }
-  window_ = SDL_CreateWindow("evofield", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kPictureUnitsWide * scale, kPictureUnitsHigh * scale,
-                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ != nullptr) {
-    SDL_SetWindowMinimumSize(window_, kPictureUnitsWide / 4, kPictureUnitsHigh / 4);
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  window_ = CreateWindow(scale);
+  if (window_ != nullptr) presenter_ = MakeGpuPresenter(window_);
+  if (window_ != nullptr && presenter_ == nullptr) {
+    // No graphics processor worth the name: scale on the processor into the window's own
+    // surface, which SDL must then not route through an emulated one.
+    SDL_DestroyWindow(window_);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    window_ = CreateWindow(scale);
+    if (window_ != nullptr) presenter_ = MakeSurfacePresenter(window_);
   }
-  if (renderer_ == nullptr) {
-    CloseDisplay();
+  if (presenter_ == nullptr) {
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
     SDL_Quit();
     return false;
   }
+  SDL_ShowWindow(window_);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
       mode.refresh_rate > 0)
@@ -299,11 +314,9 @@ bool SdlBackend::OpenDisplay() {
 }
 
 void SdlBackend::CloseDisplay() {
-  if (window_ == nullptr && renderer_ == nullptr) return;
-  DestroyTextures();
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  renderer_ = nullptr;
+  if (window_ == nullptr) return;
+  presenter_.reset();
+  SDL_DestroyWindow(window_);
   window_ = nullptr;
   SDL_Quit();
 }
@@ -346,8 +359,9 @@ void SdlBackend::BeforePointerRead() {
     return static_cast<uint64_t>(d.HeldButtons()) << 32 |
            static_cast<uint64_t>(static_cast<uint16_t>(d.X())) << 16 | static_cast<uint16_t>(d.Y());
   };
-  if (seen_[kPointer].valid && answer() == seen_[kPointer].answer &&
-      seen_[kPointer].epoch == epoch_) {
+  const Seen& seen = seen_[kPointer];
+  if (seen.valid && answer() == seen.answer && seen.epoch == epoch_ &&
+      seen.serial == fresh_serial_) {
     watched_ |= 1u << kPointer;
     SleepUntilSomethingCanChange();
   }
@@ -405,10 +419,15 @@ void SdlBackend::Service() {
 
 bool SdlBackend::Observe(Kind kind, uint64_t answer) {
   Seen& seen = seen_[kind];
-  const bool changed = !seen.valid || seen.answer != answer;
-  if (changed) Changed();
-  const bool idle = !changed && seen.epoch == epoch_;
-  seen = {true, answer, epoch_};
+  const bool repeat = seen.valid && seen.answer == answer && seen.epoch == epoch_;
+  // Spinning means only repeats since this kind's last poll. A fresh answer of another
+  // kind in between (the frame's first clock read after the pacing wait's last) is not.
+  const bool idle = repeat && seen.serial == fresh_serial_;
+  if (!repeat) {
+    if (!seen.valid || seen.answer != answer) Changed();
+    ++fresh_serial_;
+  }
+  seen = {true, answer, epoch_, fresh_serial_};
   watched_ |= 1u << kind;
   return idle;
 }
@@ -480,7 +499,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-      DestroyTextures();
+      presenter_->DeviceReset();
       dirty_ = true;
       break;
     case SDL_KEYDOWN:
@@ -503,7 +522,7 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
       pointer_in_window_ = true;
       int ww = 0, wh = 0, ow = 0, oh = 0;
       SDL_GetWindowSize(window_, &ww, &wh);
-      SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+      OutputSize(&ow, &oh);
       const PagePoint p = WindowToPage(host_x_, host_y_, ww, wh, ow, oh);
       TheMouseDriver().HostMoveTo(p.x, p.y);
       UpdateSystemCursor();
@@ -619,7 +638,7 @@ void SdlBackend::UpdateSystemCursor() {
   if (pointer_in_window_ && TheMouseDriver().CursorVisible()) {
     int ww = 0, wh = 0, ow = 0, oh = 0;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    OutputSize(&ow, &oh);
     show = !OnPicture(host_x_, host_y_, ww, wh, ow, oh);
   }
   if (show != system_cursor_shown_) {
@@ -646,35 +665,6 @@ void SdlBackend::PresentIfDue() {
   if (PresentPending() && NowNs() >= last_present_ns_ + refresh_ns_) Present();
 }
 
-bool SdlBackend::EnsureTextures(const Prescale& prescale) {
-  if (page_texture_ == nullptr) {
-    page_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
-    if (page_texture_ == nullptr) return false;
-    SDL_SetTextureScaleMode(page_texture_, SDL_ScaleModeNearest);
-  }
-  if (scaled_texture_ != nullptr &&
-      (scaled_size_.x != prescale.x || scaled_size_.y != prescale.y)) {
-    SDL_DestroyTexture(scaled_texture_);
-    scaled_texture_ = nullptr;
-  }
-  if (scaled_texture_ == nullptr && (prescale.x > 1 || prescale.y > 1)) {
-    scaled_texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                          kScreenWidth * prescale.x, kScreenHeight * prescale.y);
-    if (scaled_texture_ != nullptr) SDL_SetTextureScaleMode(scaled_texture_, SDL_ScaleModeLinear);
-    scaled_size_ = prescale;
-  }
-  return true;
-}
-
-void SdlBackend::DestroyTextures() {
-  if (scaled_texture_ != nullptr) SDL_DestroyTexture(scaled_texture_);
-  if (page_texture_ != nullptr) SDL_DestroyTexture(page_texture_);
-  scaled_texture_ = nullptr;
-  page_texture_ = nullptr;
-}
-
 void SdlBackend::Present() {
   const MouseDriver& d = TheMouseDriver();
   const Framebuffer& screen = Screen();
@@ -685,28 +675,9 @@ void SdlBackend::Present() {
   dirty_ = false;
   last_present_ns_ = NowNs();
   UpdateSystemCursor();
-
-  int ow = 0, oh = 0;
-  SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-  const PictureRect rect = LetterboxRect(ow, oh);
-  const Prescale prescale = SharpPrescale(rect);
-  if (!EnsureTextures(prescale)) return;
-
   ComposePicture(screen.Page(screen.ShownPage()), presented_cursor_visible_, presented_cursor_x_,
                  presented_cursor_y_, pixels_.data());
-  SDL_UpdateTexture(page_texture_, nullptr, pixels_.data(), kScreenWidth * 4);
-
-  SDL_Texture* source = page_texture_;
-  if (scaled_texture_ != nullptr && SDL_SetRenderTarget(renderer_, scaled_texture_) == 0) {
-    SDL_RenderCopy(renderer_, page_texture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-    source = scaled_texture_;
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  const SDL_Rect dst{rect.x, rect.y, rect.w, rect.h};
-  SDL_RenderCopy(renderer_, source, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
+  presenter_->Show(pixels_.data());
 }
 
 }  // namespace

@@ -124,3 +124,64 @@ TEST_F(ComposePictureTest, ClipsTheArrowAtEveryEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+class SharpScaleTest : public ::testing::Test {
+ protected:
+  SharpScaleTest() : picture_(kScreenWidth * kScreenHeight) {}
+  void Fill(uint32_t (*colour)(int x, int y)) {
+    for (int y = 0; y < kScreenHeight; ++y)
+      for (int x = 0; x < kScreenWidth; ++x)
+        picture_[static_cast<size_t>(y) * kScreenWidth + x] = colour(x, y);
+  }
+  std::vector<uint32_t> picture_;
+};
+
+TEST_F(SharpScaleTest, WholeFactorsAreExactCopies) {
+  Fill([](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 977 + y * 131); });
+  const int w = 2 * kScreenWidth, h = 3 * kScreenHeight;
+  std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+  SharpScale(picture_.data(), w, h, out.data(), w);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(out[static_cast<size_t>(y) * w + x],
+                picture_[static_cast<size_t>(y / 3) * kScreenWidth + x / 2])
+          << x << "," << y;
+}
+
+// The point of sharp scaling: an edge stays an edge, with at most one softened line,
+// where plain smooth scaling would smear it over several.
+TEST_F(SharpScaleTest, AnEdgeBlursIntoAtMostOneLine) {
+  Fill([](int, int y) { return y < 175 ? 0xFF000000u : 0xFFFFFFFFu; });
+  for (int h : {480, 600, 960, 1080, 1440}) {
+    const int w = h * 4 / 3;
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    SharpScale(picture_.data(), w, h, out.data(), w);
+    int softened = 0;
+    uint32_t previous = 0;
+    for (int y = 0; y < h; ++y) {
+      const uint32_t v = out[static_cast<size_t>(y) * w + w / 2] & 0xFF;
+      EXPECT_GE(v, previous) << h << ": rows go from black to white";
+      if (v != 0 && v != 0xFF) ++softened;
+      previous = v;
+    }
+    EXPECT_EQ(out[0] & 0xFFFFFF, 0u) << h;
+    EXPECT_EQ(out.back() & 0xFFFFFF, 0xFFFFFFu) << h;
+    EXPECT_LE(softened, 1) << h;
+  }
+}
+
+TEST_F(SharpScaleTest, WritesOnlyTheRectangleItIsGiven) {
+  Fill([](int, int) { return 0xFF555555u; });
+  const int w = 733, h = 401, pitch = 800;
+  constexpr uint32_t kUntouched = 0x12345678u;
+  std::vector<uint32_t> out(static_cast<size_t>(pitch) * (h + 1), kUntouched);
+  SharpScale(picture_.data(), w, h, out.data(), pitch);
+  for (int y = 0; y <= h; ++y)
+    for (int x = 0; x < pitch; ++x)
+      ASSERT_EQ(out[static_cast<size_t>(y) * pitch + x] == kUntouched, x >= w || y >= h)
+          << x << "," << y;
+}
+
+}  // namespace
