@@ -7,6 +7,7 @@ Usage: headless_cases.py BINARY CASE WORKDIR   (CASE "list" prints the case name
 import json
 import os
 import struct
+import zlib
 import subprocess
 import sys
 
@@ -261,6 +262,54 @@ def check_png(name, size=(640, 350)):
     check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{name} is not a PNG")
     width, height, depth, colour_type = struct.unpack(">IIBB", head[16:26])
     check((width, height) == size and colour_type == 3, f"{name}: {width}x{height}")
+
+
+def png_pixels(name):
+    """Palette indices of an 8-bit palette PNG, as a list of rows."""
+    with open(name, "rb") as f:
+        data = f.read()
+    at, idat, width, height = 8, b"", 0, 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    rows, prev = [], bytearray(width)
+    for y in range(height):
+        line = raw[y * (width + 1):(y + 1) * (width + 1)]
+        kind, cur = line[0], bytearray(line[1:])
+        for x in range(width):
+            a = cur[x - 1] if x else 0
+            b = prev[x]
+            c = prev[x - 1] if x else 0
+            if kind == 1:
+                cur[x] = (cur[x] + a) & 255
+            elif kind == 2:
+                cur[x] = (cur[x] + b) & 255
+            elif kind == 3:
+                cur[x] = (cur[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p_ = a + b - c
+                pa, pb, pc = abs(p_ - a), abs(p_ - b), abs(p_ - c)
+                cur[x] = (cur[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(cur))
+        prev = cur
+    return rows
+
+
+def case_frame_picture_shows_the_divider():
+    shot = path("divider.png")
+    code, _, err = run("key S\nat 5\nscreenshot " + shot + "\n", "--frames", "6")
+    check(code == 0, f"exit {code}: {err}")
+    rows = png_pixels(shot)
+    column = [row[476] for row in rows]
+    # Creatures at the field's right edge may cover a few pixels of the white line.
+    check(column.count(15) >= 330, f"divider at x = 476: {column.count(15)} white pixels")
+    check(all(row[478] != 15 for row in rows[::7]), "the divider is one pixel wide")
 
 
 def case_screenshots():
