@@ -94,14 +94,7 @@ void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, i
   }
 }
 
-namespace {
-// One output pixel's place along an axis: source pixels a and b and the weight of b in
-// 256ths. Away from the seams between source pixels, b is a and the weight is 0.
-struct Tap {
-  int a, b, weight;
-};
-
-std::vector<Tap> AxisTaps(int out_len, int src_len, int factor) {
+std::vector<SharpScaler::Tap> SharpScaler::AxisTaps(int out_len, int src_len, int factor) {
   std::vector<Tap> taps(static_cast<size_t>(out_len));
   const int enlarged = src_len * factor;
   for (int o = 0; o < out_len; ++o) {
@@ -120,43 +113,65 @@ std::vector<Tap> AxisTaps(int out_len, int src_len, int factor) {
   return taps;
 }
 
+namespace {
 uint32_t Blend(uint32_t p, uint32_t q, int weight) {
   const uint32_t w = static_cast<uint32_t>(weight), v = 256 - w;
   const uint32_t rb = ((p & 0xFF00FFu) * v + (q & 0xFF00FFu) * w) >> 8 & 0xFF00FFu;
   const uint32_t g = ((p & 0x00FF00u) * v + (q & 0x00FF00u) * w) >> 8 & 0x00FF00u;
   return 0xFF000000u | rb | g;
 }
+}  // namespace
 
-void ScaleRow(const uint32_t* src, const std::vector<Tap>& taps, uint32_t* out) {
-  for (size_t x = 0; x < taps.size(); ++x) {
-    const Tap& t = taps[x];
+void SharpScaler::ScaleLine(int line) {
+  const uint32_t* src = picture_.data() + static_cast<size_t>(line) * kScreenWidth;
+  uint32_t* out = lines_.data() + static_cast<size_t>(line) * static_cast<size_t>(w_);
+  for (size_t x = 0; x < columns_.size(); ++x) {
+    const Tap& t = columns_[x];
     out[x] = t.weight == 0 ? src[t.a] : Blend(src[t.a], src[t.b], t.weight);
   }
 }
-}  // namespace
 
-void SharpScale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch) {
+void SharpScaler::Scale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch,
+                        bool out_kept) {
   if (w <= 0 || h <= 0) return;
-  const Prescale prescale = SharpPrescale({0, 0, w, h});
-  const std::vector<Tap> columns = AxisTaps(w, kScreenWidth, prescale.x);
-  const std::vector<Tap> rows = AxisTaps(h, kScreenHeight, prescale.y);
-  std::vector<uint32_t> upper(static_cast<size_t>(w)), lower(static_cast<size_t>(w));
-  const uint32_t* previous = nullptr;
-  Tap previous_tap{-1, -1, 0};
+  const size_t page_pixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
+  const bool same_size = w == w_ && h == h_ && !picture_.empty();
+  if (!same_size) {
+    const Prescale prescale = SharpPrescale({0, 0, w, h});
+    w_ = w;
+    h_ = h;
+    columns_ = AxisTaps(w, kScreenWidth, prescale.x);
+    rows_ = AxisTaps(h, kScreenHeight, prescale.y);
+    lines_.assign(static_cast<size_t>(w) * kScreenHeight, 0);
+    picture_.assign(page_pixels, 0);
+    out_kept = false;
+  }
+  line_changed_.assign(kScreenHeight, 0);
+  for (int line = 0; line < kScreenHeight; ++line) {
+    const uint32_t* src = picture + static_cast<size_t>(line) * kScreenWidth;
+    uint32_t* kept = picture_.data() + static_cast<size_t>(line) * kScreenWidth;
+    if (same_size && std::equal(src, src + kScreenWidth, kept)) continue;
+    std::copy(src, src + kScreenWidth, kept);
+    ScaleLine(line);
+    line_changed_[static_cast<size_t>(line)] = 1;
+  }
   for (int y = 0; y < h; ++y) {
-    const Tap& t = rows[static_cast<size_t>(y)];
+    const Tap& t = rows_[static_cast<size_t>(y)];
+    if (out_kept && line_changed_[static_cast<size_t>(t.a)] == 0 &&
+        line_changed_[static_cast<size_t>(t.b)] == 0)
+      continue;
     uint32_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-    if (previous != nullptr && t.a == previous_tap.a && t.b == previous_tap.b &&
-        t.weight == previous_tap.weight) {
-      std::copy(previous, previous + w, row);  // most rows repeat the one above
-    } else if (t.weight == 0) {
-      ScaleRow(picture + static_cast<size_t>(t.a) * kScreenWidth, columns, row);
+    const uint32_t* upper = lines_.data() + static_cast<size_t>(t.a) * static_cast<size_t>(w);
+    if (t.weight == 0) {
+      std::copy(upper, upper + w, row);
     } else {
-      ScaleRow(picture + static_cast<size_t>(t.a) * kScreenWidth, columns, upper.data());
-      ScaleRow(picture + static_cast<size_t>(t.b) * kScreenWidth, columns, lower.data());
+      const uint32_t* lower = lines_.data() + static_cast<size_t>(t.b) * static_cast<size_t>(w);
       for (int x = 0; x < w; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
     }
-    previous = row;
-    previous_tap = t;
   }
+}
+
+void SharpScale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch) {
+  SharpScaler scaler;
+  scaler.Scale(picture, w, h, out, pitch, false);
 }

@@ -114,12 +114,21 @@ class SurfacePresenter final : public Presenter {
       if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
       auto* pixels = static_cast<uint32_t*>(surface->pixels);
       const int pitch = surface->pitch / 4;
-      FillBars(pixels, pitch, surface->w, surface->h, rect);
-      SharpScale(picture, rect.w, rect.h,
-                 pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(pitch) + rect.x, pitch);
+      // The surface keeps what was drawn on it until it is made anew (after a resize).
+      const bool kept = surface == last_surface_ && pixels == last_pixels_ &&
+                        surface->w == last_w_ && surface->h == last_h_;
+      if (!kept) FillBars(pixels, pitch, surface->w, surface->h, rect);
+      scaler_.Scale(picture, rect.w, rect.h,
+                    pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(pitch) + rect.x,
+                    pitch, kept);
+      last_surface_ = surface;
+      last_pixels_ = pixels;
+      last_w_ = surface->w;
+      last_h_ = surface->h;
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else {
       ShowConverted(picture, surface, rect);
+      last_surface_ = nullptr;
     }
     SDL_UpdateWindowSurface(window_);
   }
@@ -128,7 +137,7 @@ class SurfacePresenter final : public Presenter {
   // An unusual surface format: scale into our own pixels and let SDL convert them.
   void ShowConverted(const uint32_t* picture, SDL_Surface* surface, PictureRect rect) {
     scaled_.resize(static_cast<size_t>(rect.w) * static_cast<size_t>(rect.h));
-    SharpScale(picture, rect.w, rect.h, scaled_.data(), rect.w);
+    scaler_.Scale(picture, rect.w, rect.h, scaled_.data(), rect.w, true);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(scaled_.data(), rect.w, rect.h, 32,
                                                              rect.w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (source == nullptr) return;
@@ -156,7 +165,11 @@ class SurfacePresenter final : public Presenter {
   }
 
   SDL_Window* window_;
+  SharpScaler scaler_;
   std::vector<uint32_t> scaled_;
+  const SDL_Surface* last_surface_ = nullptr;
+  const void* last_pixels_ = nullptr;
+  int last_w_ = 0, last_h_ = 0;
 };
 
 }  // namespace

@@ -315,6 +315,12 @@ bool SdlBackend::OpenDisplay() {
 
 void SdlBackend::CloseDisplay() {
   if (window_ == nullptr) return;
+  // SDL wakes a waiting program with a message to this window sent over a second X
+  // connection. If the key that ended the program woke it, the server may not have
+  // handled that message yet, and destroying the window first makes it a fatal X error.
+  // The window goes out of sight at once; the server gets a moment before it is destroyed.
+  SDL_HideWindow(window_);
+  SDL_Delay(20);
   presenter_.reset();
   SDL_DestroyWindow(window_);
   window_ = nullptr;

@@ -185,3 +185,29 @@ TEST_F(SharpScaleTest, WritesOnlyTheRectangleItIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Shown again after a change, the kept output must equal a fresh scaling of the new picture.
+TEST(SharpScaler, RescalingAChangedPictureMatchesAFreshScaling) {
+  std::vector<uint32_t> first(kScreenWidth * kScreenHeight, 0xFF000000u);
+  std::vector<uint32_t> second = first;
+  for (int x = 0; x < kScreenWidth; ++x) {
+    second[static_cast<size_t>(100) * kScreenWidth + x] = 0xFFFFFFFFu;  // one new line
+    second[static_cast<size_t>(349) * kScreenWidth + x] = 0xFF55FF55u;  // and the last
+  }
+  for (int h : {480, 1000}) {
+    const int w = h * 4 / 3;
+    std::vector<uint32_t> kept(static_cast<size_t>(w) * h), fresh = kept;
+    SharpScaler scaler;
+    scaler.Scale(first.data(), w, h, kept.data(), w, false);
+    scaler.Scale(second.data(), w, h, kept.data(), w, true);
+    SharpScale(second.data(), w, h, fresh.data(), w);
+    EXPECT_EQ(kept, fresh) << h;
+    scaler.Scale(first.data(), w, h, kept.data(), w, true);  // and back again
+    SharpScale(first.data(), w, h, fresh.data(), w);
+    EXPECT_EQ(kept, fresh) << h;
+  }
+}
+
+}  // namespace

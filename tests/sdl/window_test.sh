@@ -9,20 +9,30 @@ set -euo pipefail
 evofield=$1
 probe=$2
 
+# In a sanitizer build, the system's display libraries (D-Bus, X11, drivers loaded and
+# unloaded at run time) keep a few blocks to the end; the program's own memory is checked
+# by the headless tests, so leak checking is off for the window.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 if [[ -z "${EVOFIELD_UNDER_XVFB:-}" ]]; then
   exec env EVOFIELD_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
 fail() {
   echo "FAIL: $*" >&2
+  echo "--- the program's output:" >&2
+  cat "$log" >&2
   exit 1
 }
 
 pid=
 start() {
-  "$evofield" >/dev/null 2>&1 &
+  "$evofield" >"$log" 2>&1 &
   pid=$!
-  window=$(timeout 10 xdotool search --sync --name '^evofield$' | head -n 1) ||
+  window=$(timeout 10 xdotool search --sync --onlyvisible --name '^evofield$' | head -n 1) ||
     fail "no window appeared"
 }
 
