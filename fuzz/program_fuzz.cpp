@@ -68,7 +68,9 @@ class ByteBackend : public HeadlessBackend {
     const uint8_t arg = Next();
     MouseDriver& mouse = TheMouseDriver();
     switch (op % 8) {
-      case 0: Keys().PushChar(static_cast<uint8_t>(32 + arg % 95)); break;
+      case 0:
+        Keys().PushChar(static_cast<uint8_t>(32 + arg % 95));
+        break;
       case 1: {
         static constexpr uint8_t kSpecial[] = {13, 27, 8, 32, 9, 0};
         Keys().PushChar(kSpecial[arg % sizeof kSpecial]);
@@ -79,7 +81,9 @@ class ByteBackend : public HeadlessBackend {
         Keys().PushExtended(kExtended[arg % sizeof kExtended]);
         break;
       }
-      case 3: mouse.HostMoveTo(480 + arg * 161 / 256, Next() * 351 / 256); break;
+      case 3:
+        mouse.HostMoveTo(480 + arg * 161 / 256, Next() * 351 / 256);
+        break;
       case 4:
         mouse.HostButtonDown(static_cast<uint16_t>(1u << (arg % 3)));
         mouse.HostButtonUp(static_cast<uint16_t>(1u << (arg % 3)));
@@ -90,7 +94,9 @@ class ByteBackend : public HeadlessBackend {
         else
           mouse.HostAllButtonsUp();
         break;
-      case 6: gap_ = arg % 64; break;
+      case 6:
+        gap_ = arg % 64;
+        break;
       default: {
         static constexpr uint8_t kUseful[] = {'S', ' ', 'A', 'B', 'p', 'n', 'u', 'm', '.', '-'};
         Keys().PushChar(kUseful[arg % sizeof kUseful]);
@@ -106,7 +112,9 @@ class ByteBackend : public HeadlessBackend {
   int calls_after_end_ = 0;
 };
 
-bool InRange(double v, double lo, double hi) { return v >= lo && v <= hi; }
+bool InRange(double v, double lo, double hi) {
+  return v >= lo && v <= hi;
+}
 
 class InvariantCheck : public RunObserver {
  public:

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!back) std::abort();
   const double unit = r.Integer ? 1.0 : std::pow(10.0, -r.Decimals);
   if (std::fabs(*back - stored) > unit / 2 + 1e-9) std::abort();
-  if (shown != (r.Integer ? std::to_string(static_cast<int64_t>(stored))
-                          : FixedText(stored, r.Decimals)))
+  if (shown !=
+      (r.Integer ? std::to_string(static_cast<int64_t>(stored)) : FixedText(stored, r.Decimals)))
     std::abort();
   return 0;
 }
