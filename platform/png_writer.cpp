@@ -9,10 +9,32 @@
 
 #include "platform/palette.h"
 
+namespace {
+
+// libpng's own handler would print its message; the caller reports the failure once,
+// with the system's reason when there is one.
+struct PngFailure {
+  std::string message;
+  int cause = 0;
+};
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+  auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png));
+  failure->cause = errno;
+  failure->message = message;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return "cannot open '" + path + "': " + std::strerror(errno);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  PngFailure failure;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
@@ -22,7 +44,8 @@ std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int 
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
-    return "cannot write '" + path + "'";
+    return "cannot write '" + path +
+           "': " + (failure.cause != 0 ? std::strerror(failure.cause) : failure.message);
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

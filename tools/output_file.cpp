@@ -1,7 +1,37 @@
 #include "tools/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+// After a failed write, what reached a regular file may end inside a line; the file is
+// cut back to its last whole line, so that every line left in it can still be read.
+void CutToWholeLines(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  off_t end = status.st_size;
+  char chunk[4096];
+  while (end > 0) {
+    const off_t from =
+        end > static_cast<off_t>(sizeof chunk) ? end - static_cast<off_t>(sizeof chunk) : 0;
+    if (pread(fd, chunk, static_cast<size_t>(end - from), from) != end - from) return;
+    for (off_t i = end - from; i-- > 0;) {
+      if (chunk[i] == '\n') {
+        if (ftruncate(fd, from + i + 1) != 0) return;
+        return;
+      }
+    }
+    end = from;
+  }
+  if (ftruncate(fd, 0) != 0) return;
+}
+
+}  // namespace
 
 OutputFile::~OutputFile() {
   Close();
@@ -16,7 +46,10 @@ bool OutputFile::Open(const std::string& path, const std::string& what) {
     is_stdout_ = true;
     return true;
   }
-  file_ = std::fopen(path.c_str(), "wb");
+  // Opened for reading too, so a failed file can be cut back to whole lines; a file that
+  // may only be written is written all the same.
+  file_ = std::fopen(path.c_str(), "w+b");
+  if (file_ == nullptr && errno == EACCES) file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
     Fail("open");
     return false;
@@ -38,10 +71,16 @@ bool OutputFile::Write(std::string_view text) {
 
 bool OutputFile::Close() {
   if (file_ == nullptr) return error_.empty();
+  // The descriptor outlives the stream, whose last attempts to write come at its close.
+  const int kept = is_stdout_ ? -1 : dup(fileno(file_));
   errno = 0;
   if (std::fflush(file_) != 0 && error_.empty()) Fail("write");
   if (!is_stdout_ && std::fclose(file_) != 0 && error_.empty()) Fail("write");
   file_ = nullptr;
+  if (kept >= 0) {
+    if (!error_.empty()) CutToWholeLines(kept);
+    close(kept);
+  }
   return error_.empty();
 }
 

@@ -17,6 +17,7 @@
 #include "platform/sdl/pacing.h"
 #include "platform/sdl/picture.h"
 #include "platform/sdl/presenter.h"
+#include "platform/sdl/x11_guard.h"
 
 namespace {
 
@@ -273,6 +274,7 @@ SDL_Window* SdlBackend::CreateWindow(int scale) {
 }
 
 bool SdlBackend::OpenDisplay() {
+  InstallX11ErrorGuard();
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");  // vsync adds lag and can block while hidden
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
@@ -302,6 +304,7 @@ bool SdlBackend::OpenDisplay() {
     SDL_Quit();
     return false;
   }
+  GuardX11Window(window_);
   SDL_ShowWindow(window_);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
@@ -418,6 +421,8 @@ bool SdlBackend::RetraceBit() {
 
 void SdlBackend::Service() {
   if (quitting_) throw ProgramExit{0};
+  // Destroyed by another program: end as after a close.
+  if (X11WindowLost()) Quit();
   if (window_ == nullptr) return;
   PumpEvents();
   PresentIfDue();
