@@ -2,20 +2,15 @@
 // generations change, yet after a short warm-up the arena's top never rises again and no
 // block is left over beyond those of the creatures alive.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/backend.h"
-#include "platform/display.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
-#include "platform/random.h"
 #include "sim/population.h"
 #include "sim/world.h"
+#include "tests/sim/sim_fixture.h"
 
 namespace {
 
@@ -28,27 +23,8 @@ struct ArenaCase {
   double max_energy_dose;
 };
 
-class ArenaBound : public ::testing::TestWithParam<ArenaCase> {
+class ArenaBound : public SimTest, public ::testing::WithParamInterface<ArenaCase> {
  protected:
-  void SetUp() override {
-    SetDefaults(TheWorld);
-    TheWorld.Creatures = nullptr;
-    TheWorld.Offspring = nullptr;
-    TheWorld.ReturnToMenu = false;
-    TheWorld.GenerationOver = false;
-    TheWorld.TotalFitness = 0;
-    SetRandomState(0);
-    Keys().Clear();
-    InstallBackend(&backend_);
-    Screen().Reset();
-    MarkHeap(mark_);
-  }
-  void TearDown() override {
-    InstallBackend(nullptr);
-    Keys().Clear();
-    ReleaseHeap(mark_);
-  }
-
   // Runs `frames` frames with a stranger offered every third frame and a forced generation
   // change every 400th; returns the highest arena top seen.
   size_t RunFrames(int frames) {
@@ -62,10 +38,6 @@ class ArenaBound : public ::testing::TestWithParam<ArenaCase> {
     return highest;
   }
 
-  static int32_t Size() { return TheWorld.Settings.PopulationSize; }
-
-  HeadlessBackend backend_;
-  HeapPosition mark_;
   int64_t frame_ = 0;
 };
 

@@ -8,7 +8,6 @@ non-zero exit; a trace written before the failure must hold only whole, valid li
 Usage: bad_input.py BINARY CASE WORKDIR   (CASE "list" prints the case names)
 """
 
-import json
 import os
 import resource
 import shutil
@@ -16,41 +15,16 @@ import signal
 import subprocess
 import sys
 
-BINARY = ""
-WORK = ""
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
-def path(name):
-    return os.path.join(WORK, name)
-
-
-def script_file(text, name="case.script"):
-    with open(path(name), "wb") as f:
-        f.write(text.encode() if isinstance(text, str) else text)
-    return path(name)
+sys.dont_write_bytecode = True  # no compiled copies left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import headless_support as support  # noqa: E402
+from headless_support import (check, one_line, path, read_trace, run_command,  # noqa: E402
+                              run_cases, script_file)
 
 
 def run(*args, preexec_fn=None, stdout=subprocess.PIPE):
-    done = subprocess.run([BINARY, *args], stdout=stdout, stderr=subprocess.PIPE,
-                          preexec_fn=preexec_fn, timeout=300)
-    out = done.stdout.decode(errors="replace") if done.stdout is not None else ""
-    return done.returncode, out, done.stderr.decode(errors="replace")
-
-
-def one_line(err):
-    lines = err.strip("\n").split("\n")
-    check(len(lines) == 1 and lines[0] and err.endswith("\n"),
-          f"expected one line on standard error, got {err!r}")
-    return lines[0]
+    return run_command([support.BINARY, *args], stdout=stdout, preexec_fn=preexec_fn,
+                       timeout=300)
 
 
 def failed_with(code, err, *causes, exit_code=None):
@@ -60,21 +34,6 @@ def failed_with(code, err, *causes, exit_code=None):
     for cause in causes:
         check(cause in line, f"{cause!r} is not named in {line!r}")
     return line
-
-
-def whole_trace(name):
-    """Every line of the trace is whole and parses as JSON; returns them."""
-    with open(name, "rb") as f:
-        data = f.read()
-    check(data.endswith(b"\n") or not data, f"the trace ends inside a line: {data[-60:]!r}")
-    lines = []
-    for number, text in enumerate(data.split(b"\n")[:-1], 1):
-        try:
-            lines.append(json.loads(text))
-        except ValueError:
-            raise CaseFailed(f"trace line {number} is not JSON: {text[:60]!r}...")
-    check(all(next(iter(line)) == "type" for line in lines), '"type" is not first')
-    return lines
 
 
 def fresh(name):
@@ -89,8 +48,8 @@ def fresh(name):
 
 
 def case_script_is_a_directory():
-    code, _, err = run("--script", WORK)
-    failed_with(code, err, WORK, "Is a directory", exit_code=2)
+    code, _, err = run("--script", support.WORK)
+    failed_with(code, err, support.WORK, "Is a directory", exit_code=2)
 
 
 def case_script_unreadable():
@@ -114,7 +73,7 @@ def case_megabyte_lines_that_are_valid():
                        "type " + "7" * 1_000_000 + "\nkey ENTER\nkey S\n")
     code, _, err = run("--script", name, "--frames", "2", "--trace", trace)
     check(code == 0 and err == "", f"exit {code}: {err}")
-    lines = whole_trace(trace)
+    lines = read_trace(trace)
     check(lines[0]["settings"]["PopulationSize"] == 35, "PopulationSize after 777777777")
     check(lines[-1] == {"type": "end", "frame": 2, "reason": "frames"}, "end line")
 
@@ -135,7 +94,7 @@ def case_trace_cut_by_a_file_size_limit():
 
     code, _, err = run("--trace", trace, "--frames", "500", preexec_fn=limited)
     failed_with(code, err, "trace", "File too large")
-    lines = whole_trace(trace)
+    lines = read_trace(trace)
     check(lines and lines[0]["type"] == "start", "the trace lost its start line")
     check(all(line["type"] == "frame" for line in lines[1:]), "only frames follow the start")
 
@@ -152,7 +111,7 @@ def case_screenshot_is_a_directory():
     name = script_file(f"key S\nat 3\nscreenshot {path('a-directory')}\n")
     code, _, err = run("--script", name, "--trace", trace)
     failed_with(code, err, "a-directory", "Is a directory")
-    lines = whole_trace(trace)
+    lines = read_trace(trace)
     check(lines[-1]["type"] == "frame" and lines[-1]["frame"] == 2,
           "the trace stops at the last frame before the screenshot")
 
@@ -166,7 +125,7 @@ def case_screenshot_on_a_full_disk():
         trace = fresh("trace.jsonl")
         code, _, err = run("--script", script_file(script), "--trace", trace)
         failed_with(code, err, "/dev/full", "No space left")
-        lines = whole_trace(trace)
+        lines = read_trace(trace)
         check((lines[-1]["frame"] if lines else None) == last, f"trace after {script!r}")
 
 
@@ -178,7 +137,7 @@ def case_generations_unwritable():
         trace = fresh("trace.jsonl")
         code, _, err = run("--generations", "/dev/full", "--frames", "50", "--trace", trace)
         failed_with(code, err, "generations", "No space left")
-        whole_trace(trace)
+        read_trace(trace)
 
 
 def case_plot_unwritable():
@@ -191,7 +150,7 @@ def case_plot_unwritable():
         trace = fresh("trace.jsonl")
         code, _, err = run("--plot", target, "--frames", "50", "--trace", trace)
         failed_with(code, err, "plot", cause)
-        lines = whole_trace(trace)
+        lines = read_trace(trace)
         check(lines[-1] == {"type": "end", "frame": 50, "reason": "frames"}, "end line")
 
 
@@ -203,24 +162,5 @@ def case_screenshot_dir_on_a_device():
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
-    global BINARY, WORK
-    if len(sys.argv) >= 3 and sys.argv[2] == "list":
-        print(";".join(CASES))
-        return 0
-    if len(sys.argv) != 4 or sys.argv[2] not in CASES:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    BINARY, name, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
-    WORK = os.path.join(os.path.abspath(WORK), name)
-    os.makedirs(WORK, exist_ok=True)
-    try:
-        CASES[name]()
-    except CaseFailed as failure:
-        print(f"{name}: {failure}", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(__doc__, CASES))

@@ -20,6 +20,10 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no compiled copies left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+from headless_support import CaseFailed, check, run_command  # noqa: E402
+
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 # Rows of the setup screen: hot key and setting, top to bottom.
@@ -58,15 +62,6 @@ SANITIZERS = {"ASAN_OPTIONS": "abort_on_error=1:detect_leaks=1",
               "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1"}
 
 
-class Failed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failed(message)
-
-
 def setup_lines(texts):
     """The editor keystrokes that enter `texts` row by row. Rows alternate between
     clearing with BACKSPACE and walking LEFT to the start and clearing with DELETE; a
@@ -97,11 +92,8 @@ def run_lines(frames):
 
 
 def run(binary, script_path, *args):
-    env = dict(os.environ, **SANITIZERS)
-    done = subprocess.run([binary, "--script", script_path, *args], capture_output=True,
-                          env=env)
-    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(
-        errors="replace")
+    return run_command([binary, "--script", script_path, *args],
+                       env=dict(os.environ, **SANITIZERS))
 
 
 def check_start(name, binary, script_path):
@@ -216,7 +208,7 @@ def main():
                 wraps = check_wrapping(args.binary, workdir, args.wrap_frames)
                 print(f"extreme wrap: in {args.wrap_frames} frames {wraps['energy']} Energy "
                       f"and {wraps['safety']} Safety wraps; every fitness held to 32 bits")
-    except Failed as failure:
+    except CaseFailed as failure:
         print(f"extreme settings: {failure}", file=sys.stderr)
         return 1
     return 0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real window treated roughly, under a virtual X server.
-#   window_faults.sh EVOFIELD X11_HELPER [GROUP...]
+#   window_faults.sh EVOFIELD X11_PROBE [GROUP...]
 # Groups (default: close disturb wm):
 #   close    the window's close request on the setup screen, in the editor and during the
 #            simulation: exit code 0 within a second each
@@ -20,14 +20,14 @@ set -euo pipefail
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 evofield=$1
-helper=$2
+probe=$2
 shift 2
 groups=("$@")
 ((${#groups[@]})) || groups=(close disturb wm)
 
 if [[ -z "${EVOFIELD_UNDER_XVFB:-}" ]]; then
   exec env EVOFIELD_UNDER_XVFB=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$evofield" \
-    "$helper" "${groups[@]}"
+    "$probe" "${groups[@]}"
 fi
 
 fail() {
@@ -93,7 +93,7 @@ expect_running() {
 digest() {
   local out
   for _ in $(seq 1 20); do
-    if out=$("$helper" digest "$window" 2>/dev/null); then
+    if out=$("$probe" digest "$window" 2>/dev/null); then
       echo "$out"
       return
     fi
@@ -117,7 +117,7 @@ dummy_pid=
 dummy=
 make_dummy() {
   local id_file="${TMPDIR:-/tmp}/window-faults.$$.dummy"
-  "$helper" dummy >"$id_file" &
+  "$probe" dummy >"$id_file" &
   dummy_pid=$!
   for _ in $(seq 1 50); do
     [[ -s $id_file ]] && break
@@ -134,19 +134,19 @@ drop_dummy() {
 
 group_close() {
   start
-  "$helper" close "$window"
+  "$probe" close "$window"
   expect_exit_zero "closed on the setup screen"
 
   start
   key p
   key 5
-  "$helper" close "$window"
+  "$probe" close "$window"
   expect_exit_zero "closed in the editor"
 
   start
   key s
   sleep 1
-  "$helper" close "$window"
+  "$probe" close "$window"
   expect_exit_zero "closed during the simulation"
 }
 
@@ -178,13 +178,13 @@ group_disturb() {
   expect_picture "simulation mapped again" moving
 
   make_dummy
-  "$helper" focus "$dummy"
+  "$probe" focus "$dummy"
   [[ $(xdotool getwindowfocus) != "$window" ]] || fail "the focus did not move"
   expect_running "simulation without the focus"
   expect_picture "simulation without the focus" moving
   drop_dummy
 
-  "$helper" close "$window"
+  "$probe" close "$window"
   expect_exit_zero "closed after the disturbances"
 }
 
@@ -211,7 +211,7 @@ group_wm() {
   expect_running "simulation behind another window"
   drop_dummy
 
-  "$helper" wmclose "$window"
+  "$probe" wmclose "$window"
   expect_exit_zero "closed by the window manager"
   kill "$wm_pid" 2>/dev/null || true
   wait "$wm_pid" 2>/dev/null || true

@@ -7,38 +7,22 @@ Usage: headless_cases.py BINARY CASE WORKDIR   (CASE "list" prints the case name
 import json
 import os
 import struct
-import zlib
-import subprocess
 import sys
+import zlib
 
-BINARY = ""
-WORK = ""
-
-
-class CaseFailed(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise CaseFailed(message)
-
-
-def path(name):
-    return os.path.join(WORK, name)
+sys.dont_write_bytecode = True  # no compiled copies left in the source tree
+import headless_support as support  # noqa: E402
+from headless_support import (check, one_line, path, read_trace, run_command,  # noqa: E402
+                              run_cases, script_file)
 
 
 def run(script=None, *args, stdin=None):
     """Runs the binary; returns (exit code, stdout, stderr)."""
-    command = [BINARY]
+    command = [support.BINARY]
     if script is not None:
-        with open(path("case.script"), "wb") as f:
-            f.write(script.encode() if isinstance(script, str) else script)
-        command += ["--script", path("case.script")]
+        command += ["--script", script_file(script)]
     command += list(args)
-    done = subprocess.run(command, input=stdin, capture_output=True, timeout=120)
-    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(
-        errors="replace")
+    return run_command(command, input=stdin, timeout=120)
 
 
 def traced(script, *args, expect_code=0):
@@ -48,16 +32,6 @@ def traced(script, *args, expect_code=0):
     return read_trace(path("trace.jsonl"))
 
 
-def read_trace(name):
-    lines = []
-    with open(name, encoding="ascii") as f:
-        for text in f:
-            check(text.endswith("\n"), "a trace line is cut short")
-            lines.append(json.loads(text))
-    check(all(next(iter(line)) == "type" for line in lines), "\"type\" is not first")
-    return lines
-
-
 def of_type(lines, kind):
     return [line for line in lines if line["type"] == kind]
 
@@ -65,12 +39,6 @@ def of_type(lines, kind):
 def end_of(lines):
     check(lines and lines[-1]["type"] == "end", "the trace has no end line")
     return lines[-1]
-
-
-def one_line(err):
-    lines = err.strip("\n").split("\n")
-    check(len(lines) == 1 and lines[0], f"expected one line on stderr, got {err!r}")
-    return lines[0]
 
 
 # --- cases ------------------------------------------------------------------------------
@@ -206,7 +174,7 @@ def case_script_errors():
     code, _, err = run(None, "--script", path("no-such.script"))
     check(code == 2 and "no-such.script" in one_line(err), "missing script")
     for args in (["--frames", "-3"], ["--seed", "x"], ["--nonsense"], ["--display-fault", "x"],
-                 ["--screenshot-frames", "1,a", "--screenshot-dir", WORK], ["extra"]):
+                 ["--screenshot-frames", "1,a", "--screenshot-dir", support.WORK], ["extra"]):
         code, _, err = run(None, *args)
         check(code == 2, f"{args}: exit {code}")
         one_line(err)
@@ -364,24 +332,5 @@ def case_runs_repeat_exactly():
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
-def main():
-    global BINARY, WORK
-    if len(sys.argv) >= 3 and sys.argv[2] == "list":
-        print(";".join(CASES))
-        return 0
-    if len(sys.argv) != 4 or sys.argv[2] not in CASES:
-        print(__doc__.strip(), file=sys.stderr)
-        return 2
-    BINARY, name, WORK = sys.argv[1], sys.argv[2], sys.argv[3]
-    WORK = os.path.join(WORK, name)
-    os.makedirs(WORK, exist_ok=True)
-    try:
-        CASES[name]()
-    except CaseFailed as failure:
-        print(f"{name}: {failure}", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_cases(__doc__, CASES))

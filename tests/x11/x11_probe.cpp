@@ -1,15 +1,19 @@
-// A small X client for the window tests: asks a window to close the way a window manager
-// does (WM_DELETE_WINDOW), counts the window's pixels that are not black, or measures the
-// picture the window shows.
-//   x11_probe close WINDOW_ID
-//   x11_probe lit WINDOW_ID               prints the number of non-black pixels
-//   x11_probe measure WINDOW_ID [PNG]     prints name=value lines (below); saves the
-//                                         picture it measured when PNG is given
+// A small X client for the window tests: does to the program's window what a window
+// manager or another application would, and measures what the window shows.
+//   x11_probe close WINDOW            asks the window to close (WM_DELETE_WINDOW)
+//   x11_probe wmclose WINDOW          asks the window manager to close it (_NET_CLOSE_WINDOW)
+//   x11_probe lit WINDOW              prints the number of non-black pixels
+//   x11_probe measure WINDOW [PNG]    prints name=value lines (below); saves the picture it
+//                                     measured when PNG is given
+//   x11_probe digest WINDOW           prints "LIT HASH" of the window's pixels on the screen,
+//                                     or fails when the window cannot be read (unmapped)
+//   x11_probe dummy                   maps a plain window, prints its id, lives until killed
+//   x11_probe focus WINDOW            gives the keyboard focus to WINDOW
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -40,21 +44,37 @@ struct Picture {
   const Rgb& At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-bool Grab(Display* display, Window window, Picture* picture) {
+// The whole window, or only the part of it that lies on the screen: a window pushed
+// partly off the screen can be read only there.
+enum class Part { kWhole, kOnScreen };
+
+bool Grab(Display* display, Window window, Part part, Picture* picture) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) return false;
-  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  int left = 0, top = 0, width = attributes.width, height = attributes.height;
+  if (part == Part::kOnScreen) {
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &root_x, &root_y,
+                          &child);
+    left = root_x < 0 ? -root_x : 0;
+    top = root_y < 0 ? -root_y : 0;
+    width = std::min(width, DisplayWidth(display, DefaultScreen(display)) - root_x) - left;
+    height = std::min(height, DisplayHeight(display, DefaultScreen(display)) - root_y) - top;
+    if (width <= 0 || height <= 0) return false;
+  }
+  XImage* image = XGetImage(display, window, left, top, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) return false;
-  picture->width = attributes.width;
-  picture->height = attributes.height;
-  picture->pixels.resize(static_cast<size_t>(attributes.width) * attributes.height);
-  for (int y = 0; y < attributes.height; ++y)
-    for (int x = 0; x < attributes.width; ++x) {
+  picture->width = width;
+  picture->height = height;
+  picture->pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      picture->pixels[static_cast<size_t>(y) * attributes.width + x] = {
-          static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
-          static_cast<int>(p & 0xFF)};
+      picture->pixels[static_cast<size_t>(y) * width + x] = {static_cast<int>((p >> 16) & 0xFF),
+                                                             static_cast<int>((p >> 8) & 0xFF),
+                                                             static_cast<int>(p & 0xFF)};
     }
   XDestroyImage(image);
   return true;
@@ -100,7 +120,7 @@ bool SavePng(const Picture& picture, const char* path) {
 //                        row shows yellow text, . when not
 int Measure(Display* display, Window window, const char* png_path) {
   Picture p;
-  if (!Grab(display, window, &p) || p.width == 0 || p.height == 0) return 1;
+  if (!Grab(display, window, Part::kWhole, &p) || p.width == 0 || p.height == 0) return 1;
   if (png_path != nullptr && !SavePng(p, png_path)) {
     std::fprintf(stderr, "x11_probe: cannot write %s\n", png_path);
     return 1;
@@ -161,22 +181,40 @@ int Measure(Display* display, Window window, const char* png_path) {
   return 0;
 }
 
-int Close(Display* display, Window window) {
+// A client message about `window`, sent to `target`: the window itself, or the root
+// window, where the window manager listens.
+int SendMessage(Display* display, Window target, long mask, Window window, Atom type, long first,
+                long second) {
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = type;
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  if (XSendEvent(display, window, False, NoEventMask, &event) == 0) return 1;
+  event.xclient.data.l[0] = first;
+  event.xclient.data.l[1] = second;
+  if (XSendEvent(display, target, False, mask, &event) == 0) return 1;
   XFlush(display);
   return 0;
 }
 
+int Close(Display* display, Window window) {
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  return SendMessage(display, window, NoEventMask, window, protocols,
+                     static_cast<long>(delete_window), CurrentTime);
+}
+
+int WindowManagerClose(Display* display, Window window) {
+  const Atom close_window = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  // Source 2: the request comes from a pager or a tool, not from the application itself.
+  return SendMessage(display, DefaultRootWindow(display),
+                     SubstructureRedirectMask | SubstructureNotifyMask, window, close_window,
+                     CurrentTime, 2);
+}
+
 int CountLit(Display* display, Window window) {
   Picture p;
-  if (!Grab(display, window, &p)) return 1;
+  if (!Grab(display, window, Part::kWhole, &p)) return 1;
   long lit = 0;
   for (const Rgb& c : p.pixels)
     if (Lit(c)) ++lit;
@@ -184,12 +222,55 @@ int CountLit(Display* display, Window window) {
   return 0;
 }
 
+// An unreadable window (unmapped, gone) is an answer, not a crash of the probe.
+int IgnoreErrors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+int Digest(Display* display, Window window) {
+  XSetErrorHandler(IgnoreErrors);
+  Picture p;
+  if (!Grab(display, window, Part::kOnScreen, &p)) return 1;
+  long lit = 0;
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over the pixels
+  for (const Rgb& c : p.pixels) {
+    const auto pixel = static_cast<unsigned long>((c.r << 16) | (c.g << 8) | c.b);
+    if (pixel != 0) ++lit;
+    hash = (hash ^ pixel) * 1099511628211u;
+  }
+  std::printf("%ld %016llx\n", lit, static_cast<unsigned long long>(hash));
+  return 0;
+}
+
+int Dummy(Display* display) {
+  const int screen = DefaultScreen(display);
+  const Window window =
+      XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 200, 200, 0,
+                          WhitePixel(display, screen), WhitePixel(display, screen));
+  XStoreName(display, window, "hardening-dummy");
+  XMapWindow(display, window);
+  XSync(display, False);
+  std::printf("%lu\n", window);
+  std::fflush(stdout);
+  for (;;) pause();
+}
+
+int Focus(Display* display, Window window) {
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool measure = argc >= 2 && std::strcmp(argv[1], "measure") == 0;
-  if (argc != 3 && !(measure && argc == 4)) {
-    std::fprintf(stderr, "usage: x11_probe close|lit WINDOW_ID | measure WINDOW_ID [PNG]\n");
+  const char* command = argc >= 2 ? argv[1] : "";
+  const bool dummy = std::strcmp(command, "dummy") == 0;
+  const bool measure = std::strcmp(command, "measure") == 0;
+  if (dummy ? argc != 2 : argc != 3 && !(measure && argc == 4)) {
+    std::fprintf(stderr,
+                 "usage: x11_probe close|wmclose|lit|digest|focus WINDOW | measure WINDOW [PNG]"
+                 " | dummy\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -197,11 +278,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "x11_probe: no display\n");
     return 2;
   }
-  const auto window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
   int rc = 2;
-  if (std::strcmp(argv[1], "close") == 0) rc = Close(display, window);
-  if (std::strcmp(argv[1], "lit") == 0) rc = CountLit(display, window);
-  if (measure) rc = Measure(display, window, argc == 4 ? argv[3] : nullptr);
+  if (dummy) {
+    rc = Dummy(display);
+  } else {
+    const auto window = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
+    if (std::strcmp(command, "close") == 0) rc = Close(display, window);
+    if (std::strcmp(command, "wmclose") == 0) rc = WindowManagerClose(display, window);
+    if (std::strcmp(command, "lit") == 0) rc = CountLit(display, window);
+    if (std::strcmp(command, "digest") == 0) rc = Digest(display, window);
+    if (std::strcmp(command, "focus") == 0) rc = Focus(display, window);
+    if (measure) rc = Measure(display, window, argc == 4 ? argv[3] : nullptr);
+  }
   XCloseDisplay(display);
   return rc;
 }
