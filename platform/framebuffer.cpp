@@ -1,6 +1,9 @@
 #include "platform/framebuffer.h"
 
+#include <array>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/font.h"
@@ -125,14 +128,47 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
   Touch();
 }
 
+namespace {
+// For each glyph row byte, the eight pixel bytes it sets (bit 7 is the leftmost pixel,
+// the lowest address), so a row is drawn as one masked store.
+constexpr int kByteOfPixel(int col) {
+  return std::endian::native == std::endian::little ? col : 7 - col;
+}
+constexpr std::array<uint64_t, 256> kRowMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    for (int col = 0; col < 8; ++col) {
+      if (bits & (0x80u >> col)) masks[bits] |= uint64_t{0xFF} << (8 * kByteOfPixel(col));
+    }
+  }
+  return masks;
+}();
+}  // namespace
+
 void Framebuffer::DrawText(int x, int y, std::string_view text) {
+  PagePixels& page = pages_[draw_page_];
+  const bool rows_inside = y >= 0 && y + 8 <= kScreenHeight;
   for (unsigned char ch : text) {
     const uint8_t* rows = GlyphRows(ch);
-    for (int row = 0; row < 8; ++row) {
-      const uint8_t bits = rows[row];
-      if (bits == 0) continue;
-      for (int col = 0; col < 8; ++col) {
-        if (bits & (0x80 >> col)) Plot(x + col, y + row);
+    if (rows_inside && x >= 0 && x + 8 <= kScreenWidth) {
+      // The whole cell is on the page: set the glyph's pixels directly, the panel's text
+      // being most of what a frame draws.
+      uint8_t* line = page.data() + static_cast<size_t>(y) * kScreenWidth + x;
+      const uint64_t ink = 0x0101010101010101ull * colour_;
+      for (int row = 0; row < 8; ++row, line += kScreenWidth) {
+        const uint64_t mask = kRowMasks[rows[row]];
+        uint64_t cell;
+        std::memcpy(&cell, line, sizeof cell);
+        cell = (cell & ~mask) | (ink & mask);
+        std::memcpy(line, &cell, sizeof cell);
+      }
+    } else {
+      for (int row = 0; row < 8; ++row) {
+        const uint8_t bits = rows[row];
+        if (bits == 0) continue;
+        for (int col = 0; col < 8; ++col) {
+          if (bits & (0x80 >> col)) Plot(x + col, y + row);
+        }
       }
     }
     x += 8;
