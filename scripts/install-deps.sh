@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
-  xvfb xdotool x11-utils openbox time
+  xvfb xdotool x11-utils openbox time python3
 )
 
 missing=()
