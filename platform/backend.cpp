@@ -10,9 +10,3 @@ void InstallBackend(Backend* backend) {
 Backend* InstalledBackend() {
   return installed;
 }
-
-#include "platform/clock.h"
-
-uint32_t ClockTicks() {
-  return installed ? installed->ClockTicks() : 0;
-}

@@ -31,7 +31,7 @@ class KeyBuffer {
   // A keystroke that reads as exactly the one code given, 0 included.
   bool PushCode(uint8_t code);
   bool Available() const { return pending_second_ >= 0 || !strokes_.empty(); }
-  // Next code; 0xFFFF... never: callers check Available() first.
+  // The next code; 0 when nothing waits (callers test Available() first).
   uint8_t Pop();
   void Clear();
   // Codes still to be read, the pending second code included.

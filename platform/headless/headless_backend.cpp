@@ -8,7 +8,7 @@ void HeadlessBackend::WaitForKey() {
 }
 
 uint32_t HeadlessBackend::ClockTicks() {
-  if (last_call_was_clock_) ticks_ = (ticks_ + 1) % kTicksPerDayValue;
+  if (last_call_was_clock_) ticks_ = (ticks_ + 1) % kTicksPerDay;
   last_call_was_clock_ = true;
   return ticks_;
 }

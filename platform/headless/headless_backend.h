@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 
 class HeadlessBackend : public Backend {
  public:
@@ -25,7 +26,7 @@ class HeadlessBackend : public Backend {
   // Alternates on every read, so a retrace wait returns after a few reads.
   bool RetraceBit() override;
 
-  void SetTicks(uint32_t ticks) { ticks_ = ticks % kTicksPerDayValue; }
+  void SetTicks(uint32_t ticks) { ticks_ = ticks % kTicksPerDay; }
   uint32_t Ticks() const { return ticks_; }
   void SetDriverAvailable(bool available) { driver_available_ = available; }
   void SetDisplayAvailable(bool available) { display_available_ = available; }
@@ -34,7 +35,6 @@ class HeadlessBackend : public Backend {
   void NoteInputCall() { last_call_was_clock_ = false; }
 
  private:
-  static constexpr uint32_t kTicksPerDayValue = 0x1800B0;
   uint32_t ticks_ = 0;
   bool last_call_was_clock_ = false;
   bool retrace_ = false;
