@@ -51,9 +51,11 @@ void Application::Run() {
     Observer().SetupScreenEntered();
     SetupScreen(TheWorld, Page);
     Observer().SetupScreenLeft();
+    // The population exists from here on; a watcher hears of it before the wait below,
+    // which lasts as long as a button is held.
+    if (!TheWorld.QuitRequested) Observer().PopulationCreated(TheWorld);
     WaitForRelease();
     if (TheWorld.QuitRequested) return;
-    Observer().PopulationCreated(TheWorld);
     while (!TheWorld.ReturnToMenu) RunFrame();
     WaitForRelease();
   }

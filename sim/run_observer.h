@@ -13,7 +13,8 @@ class RunObserver {
   // The setup screen has returned (evolution started or quit chosen); no input call of it
   // follows.
   virtual void SetupScreenLeft() {}
-  // A setup screen has created a new population; no frame of it has been drawn yet.
+  // A setup screen has created a new population; no frame of it has been drawn yet, and the
+  // wait for the buttons' release that ends the setup phase is still to come.
   virtual void PopulationCreated(const World& world) { (void)world; }
   // The end of a generation change.
   virtual void GenerationChanged(const World& world) { (void)world; }

@@ -203,6 +203,25 @@ def case_stalls():
         check(end == {"type": "end", "frame": frame, "reason": "stall"}, f"end {end}")
 
 
+def case_start_line_comes_before_the_wait_for_release():
+    # A button held through S: the run stalls in the wait for its release, after the setup
+    # screen has made the population, so the start line is there, the same as without the hold.
+    held = "hold 500 231 L\nkey S\nrelease\n"
+    cases = [
+        ("", 0),                                # the first run
+        ("key S\nat 3\nkey ESC\nsetup\n", 3),  # a later run, mid-trace
+    ]
+    for before, frame in cases:
+        lines = traced(before + held, expect_code=3)
+        check(end_of(lines) == {"type": "end", "frame": frame, "reason": "stall"}, "stall end")
+        starts = of_type(lines, "start")
+        check(starts and starts[-1]["frame"] == frame and lines[-2] == starts[-1],
+              f"no start line of frame {frame} right before the end")
+        stalled = starts[-1]
+        free = of_type(traced(before + "key S\n", "--frames", str(frame + 1)), "start")[-1]
+        check(stalled == free, "the held button changed the start line")
+
+
 def case_bad_paths():
     code, _, err = run(None, "--trace", path("no/such/dir/t.jsonl"))
     check(code == 2 and "trace" in one_line(err), f"trace path: {code} {err}")
