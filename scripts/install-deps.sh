@@ -31,7 +31,9 @@ done
 
 # apt-get runs with the environment it needs, also through sudo (which drops variables
 # set in front of it).
+# apt-get waits for another package manager's lock instead of failing at once.
 apt_env=(env DEBIAN_FRONTEND=noninteractive)
+apt_options=(-o DPkg::Lock::Timeout=600)
 install_line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
   as_root=()
@@ -47,5 +49,6 @@ else
 fi
 
 echo "install-deps: installing ${missing[*]}"
-"${as_root[@]}" "${apt_env[@]}" apt-get update
-"${as_root[@]}" "${apt_env[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+"${as_root[@]}" "${apt_env[@]}" apt-get "${apt_options[@]}" update
+"${as_root[@]}" "${apt_env[@]}" apt-get "${apt_options[@]}" install -y --no-install-recommends \
+  "${missing[@]}"

@@ -27,7 +27,15 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "fresh-machine: needs root (debootstrap, mount and chroot)" >&2
   exit 1
 fi
-"$source_dir/scripts/install-deps.sh" debootstrap git
+host_tools=()
+for tool in debootstrap git; do
+  command -v "$tool" >/dev/null 2>&1 || host_tools+=("$tool")
+done
+if ((${#host_tools[@]})); then
+  apt-get -o DPkg::Lock::Timeout=600 update
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y \
+    --no-install-recommends "${host_tools[@]}"
+fi
 
 suite=bookworm
 mirror=${EVOFIELD_FRESH_MIRROR:-http://deb.debian.org/debian}
