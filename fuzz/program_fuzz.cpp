@@ -1,16 +1,17 @@
-// The whole program driven by bytes: keys, pointer moves, clicks, holds and frame gaps,
-// delivered through the headless backend, with the world's invariants checked after
-// every frame.
+// The whole program driven by bytes: keys, pointer moves, clicks, holds and waits for a
+// frame or a setup screen, delivered by the headless runner's script player, with the
+// world's invariants checked after every frame.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
 #include "platform/display.h"
-#include "platform/headless/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
@@ -18,6 +19,10 @@
 #include "sim/creature.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
+#include "tools/run_end.h"
+#include "tools/script.h"
+#include "tools/script_player.h"
+#include "tools/scripted_backend.h"
 
 namespace {
 
@@ -28,97 +33,124 @@ constexpr int64_t kMaxFrames = 400;
   std::abort();
 }
 
-// Input decoded from the fuzzer's bytes, given out one event per idle input call.
-class ByteBackend : public HeadlessBackend {
+// The fuzzer's bytes read as a script, two bytes an event (a few take a third), for the
+// runner's script player to deliver by its rules.
+class ByteScript {
  public:
-  ByteBackend(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ByteScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-  void BeforeKeyTest() override {
-    HeadlessBackend::BeforeKeyTest();
-    Deliver();
-  }
-  void WaitForKey() override {
-    HeadlessBackend::NoteInputCall();
-    while (!Keys().Available()) {
-      if (at_ >= size_) throw ProgramExit{0};  // nothing more to type: the run is over
-      Deliver();
+  Script Read() {
+    script_.blocks.emplace_back();  // the first events wait for the first setup screen
+    while (at_ < size_) {
+      const uint8_t op = Next();
+      const uint8_t arg = Next();
+      switch (op % 8) {
+        case 0:
+          AddKey(KeyForm::kChar, static_cast<uint8_t>(32 + arg % 95));
+          break;
+        case 1: {
+          static constexpr uint8_t kSpecial[] = {
+              keycode::kEnter, keycode::kEsc, keycode::kBackspace, ' ', keycode::kTab, 0};
+          AddKey(KeyForm::kChar, kSpecial[arg % sizeof kSpecial]);
+          break;
+        }
+        case 2: {
+          static constexpr uint8_t kExtended[] = {keycode::kLeft, keycode::kRight,  keycode::kUp,
+                                                  keycode::kDown, keycode::kDelete, keycode::kHome,
+                                                  keycode::kEnd,  keycode::kInsert, keycode::kF1};
+          AddKey(KeyForm::kExtended, kExtended[arg % sizeof kExtended]);
+          break;
+        }
+        case 3:  // a move, the buttons held as they are
+          x_ = 480 + arg * 161 / 256;
+          y_ = Next() * 351 / 256;
+          AddPointer(EventKind::kHold, held_);
+          break;
+        case 4:
+          AddPointer(EventKind::kClick, static_cast<uint16_t>(1u << (arg % 3)));
+          break;
+        case 5:
+          if (arg & 1) {
+            held_ = static_cast<uint16_t>(held_ | 1u << (arg % 3));
+            AddPointer(EventKind::kHold, held_);
+          } else {
+            held_ = 0;
+            Add(EventKind::kRelease);
+          }
+          break;
+        case 6:  // wait: for a later frame, or for the next setup screen
+          script_.blocks.emplace_back();
+          if (arg % 4 == 0) {
+            script_.blocks.back().gate = GateKind::kSetup;
+          } else {
+            frame_ += arg % 64;
+            script_.blocks.back().gate = GateKind::kFrame;
+            script_.blocks.back().frame = frame_;
+          }
+          break;
+        default: {
+          static constexpr uint8_t kUseful[] = {'S', ' ', 'A', 'B', 'p', 'n', 'u', 'm', '.', '-'};
+          AddKey(KeyForm::kChar, kUseful[arg % sizeof kUseful]);
+          break;
+        }
+      }
     }
-  }
-  void BeforePointerRead() override {
-    HeadlessBackend::BeforePointerRead();
-    Deliver();
+    std::erase_if(script_.blocks, [](const ScriptBlock& block) { return block.events.empty(); });
+    return std::move(script_);
   }
 
  private:
   uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
 
-  void Deliver() {
-    if (gap_ > 0) {
-      --gap_;
-      return;
-    }
-    if (at_ >= size_) {
-      // Out of input: let go of every button so the program can leave its waits, and
-      // end a run that would otherwise sit at the setup screen for ever.
-      TheMouseDriver().HostAllButtonsUp();
-      if (++calls_after_end_ > 20000) throw ProgramExit{0};
-      return;
-    }
-    const uint8_t op = Next();
-    const uint8_t arg = Next();
-    MouseDriver& mouse = TheMouseDriver();
-    switch (op % 8) {
-      case 0:
-        Keys().PushChar(static_cast<uint8_t>(32 + arg % 95));
-        break;
-      case 1: {
-        static constexpr uint8_t kSpecial[] = {13, 27, 8, 32, 9, 0};
-        Keys().PushChar(kSpecial[arg % sizeof kSpecial]);
-        break;
-      }
-      case 2: {
-        static constexpr uint8_t kExtended[] = {75, 77, 72, 80, 83, 71, 79, 82, 59};
-        Keys().PushExtended(kExtended[arg % sizeof kExtended]);
-        break;
-      }
-      case 3:
-        mouse.HostMoveTo(480 + arg * 161 / 256, Next() * 351 / 256);
-        break;
-      case 4:
-        mouse.HostButtonDown(static_cast<uint16_t>(1u << (arg % 3)));
-        mouse.HostButtonUp(static_cast<uint16_t>(1u << (arg % 3)));
-        break;
-      case 5:
-        if (arg & 1)
-          mouse.HostButtonDown(static_cast<uint16_t>(1u << (arg % 3)));
-        else
-          mouse.HostAllButtonsUp();
-        break;
-      case 6:
-        gap_ = arg % 64;
-        break;
-      default: {
-        static constexpr uint8_t kUseful[] = {'S', ' ', 'A', 'B', 'p', 'n', 'u', 'm', '.', '-'};
-        Keys().PushChar(kUseful[arg % sizeof kUseful]);
-        break;
-      }
-    }
+  ScriptEvent& Add(EventKind kind) {
+    ScriptEvent& event = script_.blocks.back().events.emplace_back();
+    event.kind = kind;
+    event.line = ++line_;
+    return event;
+  }
+  void AddKey(KeyForm form, uint8_t code) {
+    ScriptEvent& event = Add(EventKind::kKey);
+    event.form = form;
+    event.code = code;
+  }
+  void AddPointer(EventKind kind, uint16_t buttons) {
+    ScriptEvent& event = Add(kind);
+    event.buttons = buttons;
+    event.x = x_;
+    event.y = y_;
   }
 
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
-  int gap_ = 0;
-  int calls_after_end_ = 0;
+  Script script_;
+  int32_t line_ = 0;
+  int64_t frame_ = 0;
+  int32_t x_ = 560, y_ = 170;
+  uint16_t held_ = 0;  // the buttons the script holds down
+};
+
+// A run ends when the script runs out at a setup screen, or when the program waits for
+// input that the script cannot give (a click while the editor waits for a key).
+class FuzzEnder : public RunEnder {
+ public:
+  [[noreturn]] void EndRun(EndReason, const std::string&) override { throw ProgramExit{0}; }
 };
 
 bool InRange(double v, double lo, double hi) {
   return v >= lo && v <= hi;
 }
 
+// Passes the program's phases to the player, and checks the world after every frame.
 class InvariantCheck : public RunObserver {
  public:
+  explicit InvariantCheck(ScriptPlayer& player) : player_(player) {}
+
+  void SetupScreenEntered() override { player_.SetupEntered(); }
+  void SetupScreenLeft() override { player_.SetupLeft(); }
+  void FrameBegins(int64_t frame) override { player_.FrameBegins(frame); }
   void FrameShown(int64_t frame, const World& world) override {
+    if (world.ReturnToMenu) player_.FrameLoopEnded();
     const Settings& s = world.Settings;
     const int32_t n = s.PopulationSize;
     if (n < 2 || n > kMaxPopulation) Broken("population size");
@@ -144,6 +176,9 @@ class InvariantCheck : public RunObserver {
     }
     if (frame >= kMaxFrames) throw ProgramExit{0};
   }
+
+ private:
+  ScriptPlayer& player_;
 };
 
 }  // namespace
@@ -158,8 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TheWorld = World{};
   ReleaseHeap(HeapPosition{0});
 
-  ByteBackend backend(data, size);
-  InvariantCheck check;
+  const Script script = ByteScript(data, size).Read();
+  FuzzEnder ender;
+  ScriptPlayer player(script, ender);
+  ScriptedBackend backend(player);
+  InvariantCheck check(player);
   InstallBackend(&backend);
   SetRunObserver(&check);
   RunProgram();

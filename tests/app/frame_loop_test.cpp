@@ -10,15 +10,16 @@
 
 namespace {
 
-// Drives the program with keys, as a user would ('S' starts, ESC leaves a run, ESC at the
-// setup screen quits), and records what each frame left on view.
+// Passes the program's phases to the script player, which types the script's keys as a
+// user would ('S' starts, ESC leaves a run, ESC at the setup screen quits), and records
+// what each frame left on view.
 class Recorder : public RunObserver {
  public:
   static constexpr int64_t kRunaway = 200;  // a run that ignores its ESC must still end
 
-  std::vector<uint8_t> setup_keys;  // one key typed on entry to each setup screen
-  std::vector<int64_t> esc_frames;  // frames at whose start ESC is typed
-  int64_t stop_after = 0;           // end the program after this frame (0: never)
+  explicit Recorder(ScriptPlayer& player) : player_(player) {}
+
+  int64_t stop_after = 0;  // end the program after this frame (0: never)
   std::function<void(int64_t frame)> on_frame_begins;
 
   int setups = 0;
@@ -30,21 +31,25 @@ class Recorder : public RunObserver {
   void SetupScreenEntered() override {
     codes_at_setup.push_back(Keys().CodesWaiting());
     Keys().Clear();  // a leftover key would drive the screen astray; the count tells
-    const size_t visit = static_cast<size_t>(setups++);
-    Keys().PushChar(visit < setup_keys.size() ? setup_keys[visit] : keycode::kEsc);
+    ++setups;
+    player_.SetupEntered();
   }
+  void SetupScreenLeft() override { player_.SetupLeft(); }
   void FrameBegins(int64_t frame) override {
     shown_at_begin.push_back(Screen().ShownPage());
-    for (int64_t f : esc_frames)
-      if (f == frame) Keys().PushChar(keycode::kEsc);
+    player_.FrameBegins(frame);
     if (on_frame_begins) on_frame_begins(frame);
   }
-  void FrameShown(int64_t frame, const World&) override {
+  void FrameShown(int64_t frame, const World& world) override {
     shown.push_back(Screen().ShownPage());
     frame_start.push_back(TheApplication.FrameStart);
+    if (world.ReturnToMenu) player_.FrameLoopEnded();
     if (frame == stop_after) throw ProgramExit{0};
     if (frame >= kRunaway) throw ProgramExit{99};
   }
+
+ private:
+  ScriptPlayer& player_;
 };
 
 class FrameLoopTest : public ShellTest {
@@ -53,11 +58,11 @@ class FrameLoopTest : public ShellTest {
     SetRunObserver(&recorder_);
     return RunProgram();
   }
-  Recorder recorder_;
+  Recorder recorder_{player_};
 };
 
 TEST_F(FrameLoopTest, PagesAlternateFromPageOneWhileTheOtherIsOnView) {
-  recorder_.setup_keys = {'S'};
+  Play("key S");
   recorder_.stop_after = 6;
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(recorder_.shown, (std::vector<int>{1, 0, 1, 0, 1, 0}));
@@ -67,7 +72,7 @@ TEST_F(FrameLoopTest, PagesAlternateFromPageOneWhileTheOtherIsOnView) {
 
 TEST_F(FrameLoopTest, EveryFrameStartsOnTheDividerOverAClearedPage) {
   constexpr int kUnusedColour = 9;  // nothing the program draws is light blue
-  recorder_.setup_keys = {'S'};
+  Play("key S");
   recorder_.stop_after = 1;
   recorder_.on_frame_begins = [](int64_t) {
     Screen().SetDrawPage(1);
@@ -87,7 +92,7 @@ TEST_F(FrameLoopTest, EveryFrameStartsOnTheDividerOverAClearedPage) {
 }
 
 TEST_F(FrameLoopTest, PacingWaitEndsAtTheMidnightRestart) {
-  recorder_.setup_keys = {'S'};
+  Play("key S");
   recorder_.stop_after = 2;
   int polls_before_frame_two = 0;
   recorder_.on_frame_begins = [&](int64_t frame) {
@@ -100,8 +105,7 @@ TEST_F(FrameLoopTest, PacingWaitEndsAtTheMidnightRestart) {
 }
 
 TEST_F(FrameLoopTest, EscEndsTheRunAfterItsFrameAndEscAtTheSetupScreenQuits) {
-  recorder_.setup_keys = {'S', keycode::kEsc};
-  recorder_.esc_frames = {3};
+  Play("key S\nat 3\nkey ESC\nsetup\nkey ESC");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(recorder_.shown.size(), 3u);  // the ESC frame itself is finished and shown
   EXPECT_EQ(recorder_.setups, 2);
@@ -109,7 +113,7 @@ TEST_F(FrameLoopTest, EscEndsTheRunAfterItsFrameAndEscAtTheSetupScreenQuits) {
 }
 
 TEST_F(FrameLoopTest, KeysLeftOverFromARunDoNotReachTheSetupScreen) {
-  recorder_.setup_keys = {'S', keycode::kEsc};
+  Play("key S\nsetup\nkey ESC");
   recorder_.on_frame_begins = [](int64_t frame) {
     if (frame != 2) return;
     Keys().PushChar(keycode::kEsc);
@@ -122,15 +126,15 @@ TEST_F(FrameLoopTest, KeysLeftOverFromARunDoNotReachTheSetupScreen) {
 }
 
 TEST_F(FrameLoopTest, EverySimulationRunBeginsOnPageOne) {
-  recorder_.setup_keys = {'S', 'S', keycode::kEsc};
-  recorder_.esc_frames = {3, 5};  // the first run ends on page 1, the second on page 0
+  // The first run ends on page 1, the second on page 0.
+  Play("key S\nat 3\nkey ESC\nsetup\nkey S\nat 5\nkey ESC\nsetup\nkey ESC");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(recorder_.shown, (std::vector<int>{1, 0, 1, 1, 0}));
   EXPECT_EQ(recorder_.setups, 3);
 }
 
 TEST_F(FrameLoopTest, LeavingTheFirstSetupScreenWithEscDrawsNoFrame) {
-  recorder_.setup_keys = {keycode::kEsc};
+  Play("key ESC");
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(recorder_.shown.empty());
   EXPECT_EQ(recorder_.setups, 1);

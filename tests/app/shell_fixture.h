@@ -1,10 +1,13 @@
 #pragma once
 // A headless platform for the shell tests: the virtual clock and display of the headless
-// backend, hooks on the pointer reads, and a clean keyboard, mouse and heap per test.
+// backend, the runner's script player on the input calls, hooks on the pointer reads, and
+// a clean keyboard, mouse and heap per test.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "app/application.h"
 #include "platform/backend.h"
@@ -13,16 +16,22 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "sim/run_observer.h"
+#include "tools/run_end.h"
+#include "tools/script.h"
+#include "tools/script_player.h"
+#include "tools/scripted_backend.h"
 
-class ShellBackend : public HeadlessBackend {
+class ShellBackend : public ScriptedBackend {
  public:
+  using ScriptedBackend::ScriptedBackend;
+
   // A choice loop polls without pause; a test whose keys went astray must end, not hang.
   static constexpr int kKeyTestLimit = 100000;
   // Likewise a pacing wait that never ends (a whole virtual day of ticks is far beyond it).
   static constexpr int kClockPollLimit = 1000000;
 
   void BeforeKeyTest() override {
-    HeadlessBackend::BeforeKeyTest();
+    ScriptedBackend::BeforeKeyTest();
     if (++key_tests > kKeyTestLimit) throw ProgramExit{98};
   }
   uint32_t ClockTicks() override {
@@ -30,7 +39,7 @@ class ShellBackend : public HeadlessBackend {
     return HeadlessBackend::ClockTicks();
   }
   void BeforePointerRead() override {
-    HeadlessBackend::BeforePointerRead();
+    ScriptedBackend::BeforePointerRead();
     ++pointer_reads;
     if (on_pointer_read) on_pointer_read(pointer_reads);
   }
@@ -41,7 +50,7 @@ class ShellBackend : public HeadlessBackend {
   std::function<void(int read)> on_pointer_read;
 };
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ::testing::Test, public RunEnder {
  protected:
   void SetUp() override {
     TheApplication = Application{};
@@ -60,6 +69,22 @@ class ShellTest : public ::testing::Test {
     TheMouseDriver().HostAllButtonsUp();
   }
 
-  ShellBackend backend_;
+  // The script the player delivers, in the runner's language; the phases reach the
+  // player through the test's run observer.
+  void Play(const std::string& text) {
+    std::istringstream in(text);
+    ScriptError error;
+    ASSERT_TRUE(ParseScript(in, script_, error)) << error.line << ": " << error.message;
+  }
+
+  // The script ran out at a setup screen (exit code 0), or the program stalled (3).
+  [[noreturn]] void EndRun(EndReason reason, const std::string& message) override {
+    if (reason != EndReason::kScript) ADD_FAILURE() << EndReasonName(reason) << ": " << message;
+    throw ProgramExit{reason == EndReason::kScript ? 0 : 3};
+  }
+
+  Script script_;
+  ScriptPlayer player_{script_, *this};
+  ShellBackend backend_{player_};
   HeapPosition base_;
 };
