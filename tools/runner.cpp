@@ -6,6 +6,8 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/png_writer.h"
+#include "sim/state_digest.h"
+#include "sim/world.h"
 #include "tools/plot.h"
 
 Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
@@ -16,6 +18,7 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
       generations_(generations && generations->IsOpen() ? generations : nullptr) {}
 
 void Runner::SetupScreenEntered() {
+  in_run_ = false;
   player_.SetupEntered();
 }
 
@@ -26,6 +29,7 @@ void Runner::SetupScreenLeft() {
 void Runner::PopulationCreated(const World& world) {
   ++run_;
   generation_ = 0;
+  in_run_ = true;
   if (trace_ && !trace_->Start(frames_shown_, world)) EndRun(EndReason::kError, trace_->Error());
   const GenerationRow row = MakeGenerationRow(run_, frames_shown_, 0, world);
   if (generations_ && !generations_->Add(row)) {
@@ -74,7 +78,8 @@ void Runner::EndRun(EndReason reason, const std::string& message) {
     }
     // After a failed output the run simply stops: the trace keeps its whole lines and has
     // no `end` line, as a run that did not finish.
-    if (reason != EndReason::kError && trace_) trace_->End(frames_shown_, EndReasonName(reason));
+    if (reason != EndReason::kError && trace_)
+      trace_->End(frames_shown_, EndReasonName(reason), RunDigest());
     exit_code_ = reason == EndReason::kStall ? 3 : reason == EndReason::kError ? 1 : 0;
   }
   throw ProgramExit{exit_code_};
@@ -90,7 +95,7 @@ int Runner::Finish(int program_code) {
   if (!ended_) {
     ended_ = true;
     exit_code_ = program_code;
-    if (trace_) trace_->End(frames_shown_, EndReasonName(EndReason::kQuit));
+    if (trace_) trace_->End(frames_shown_, EndReasonName(EndReason::kQuit), RunDigest());
   }
   if (trace_ && !trace_->Close()) Fail(trace_->Error());
   if (generations_ && !generations_->Close()) Fail(generations_->Error());
@@ -99,6 +104,10 @@ int Runner::Finish(int program_code) {
     if (!error.empty()) Fail("plot: " + error);
   }
   return exit_code_;
+}
+
+std::string Runner::RunDigest() const {
+  return DigestState(TheWorld, frames_shown_, in_run_).WholeHex();
 }
 
 std::string Runner::ScreenshotName(int64_t frame) {

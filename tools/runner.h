@@ -44,6 +44,11 @@ class Runner : public RunObserver, public RunEnder {
 
   static std::string ScreenshotName(int64_t frame);  // frame-NNNNNN.png
 
+  // The digest of the program's state as it stands, for the trace's `end` line.
+  std::string RunDigest() const;
+  // A population is live: from its creation to the next setup screen.
+  bool InRun() const { return in_run_; }
+
  private:
   void Fail(const std::string& message);
 
@@ -57,6 +62,7 @@ class Runner : public RunObserver, public RunEnder {
   int64_t generation_ = 0;
   int64_t frame_ = 0;         // the frame being drawn
   int64_t frames_shown_ = 0;  // frames drawn so far
+  bool in_run_ = false;
   bool ended_ = false;
   int exit_code_ = 0;
   std::string reported_;  // the last line written to standard error, said only once

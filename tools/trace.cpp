@@ -144,11 +144,18 @@ bool TraceWriter::Frame(int64_t frame, int64_t generation, const World& world) {
   return file_.Write(line_);
 }
 
-bool TraceWriter::End(int64_t frames, std::string_view reason) {
+bool TraceWriter::End(int64_t frames, std::string_view reason, std::string_view digest) {
   line_.assign("{\"type\":\"end\",\"frame\":");
   AppendInt(line_, frames);
   line_ += ",\"reason\":\"";
   line_ += reason;
-  line_ += "\"}\n";
+  line_ += '"';
+  // A string: a JavaScript number holds only 53 of its 64 bits.
+  if (!digest.empty()) {
+    line_ += ",\"digest\":\"";
+    line_ += digest;
+    line_ += '"';
+  }
+  line_ += "}\n";
   return file_.Write(line_);
 }

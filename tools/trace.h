@@ -18,7 +18,8 @@ class TraceWriter {
   // `frames_before`: frames drawn before this population's first frame.
   bool Start(int64_t frames_before, const World& world);
   bool Frame(int64_t frame, int64_t generation, const World& world);
-  bool End(int64_t frames, std::string_view reason);
+  // `digest`: the run digest of the final state, 16 hex digits; "" leaves it out.
+  bool End(int64_t frames, std::string_view reason, std::string_view digest);
   bool Close() { return file_.Close(); }
   const std::string& Error() const { return file_.Error(); }
 

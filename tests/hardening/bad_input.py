@@ -75,7 +75,8 @@ def case_megabyte_lines_that_are_valid():
     check(code == 0 and err == "", f"exit {code}: {err}")
     lines = read_trace(trace)
     check(lines[0]["settings"]["PopulationSize"] == 35, "PopulationSize after 777777777")
-    check(lines[-1] == {"type": "end", "frame": 2, "reason": "frames"}, "end line")
+    check(support.without_digest(lines[-1]) == {"type": "end", "frame": 2, "reason": "frames"},
+          "end line")
 
 
 def case_trace_is_a_directory():
@@ -151,7 +152,8 @@ def case_plot_unwritable():
         code, _, err = run("--plot", target, "--frames", "50", "--trace", trace)
         failed_with(code, err, "plot", cause)
         lines = read_trace(trace)
-        check(lines[-1] == {"type": "end", "frame": 50, "reason": "frames"}, "end line")
+        check(support.without_digest(lines[-1]) ==
+              {"type": "end", "frame": 50, "reason": "frames"}, "end line")
 
 
 def case_screenshot_dir_on_a_device():

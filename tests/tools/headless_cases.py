@@ -12,8 +12,8 @@ import zlib
 
 sys.dont_write_bytecode = True  # no compiled copies left in the source tree
 import headless_support as support  # noqa: E402
-from headless_support import (check, one_line, path, read_trace, run_command,  # noqa: E402
-                              run_cases, script_file)
+from headless_support import (check, end_text, one_line, path, read_trace,  # noqa: E402
+                              run_command, run_cases, script_file, without_digest)
 
 
 def run(script=None, *args, stdin=None):
@@ -38,7 +38,7 @@ def of_type(lines, kind):
 
 def end_of(lines):
     check(lines and lines[-1]["type"] == "end", "the trace has no end line")
-    return lines[-1]
+    return without_digest(lines[-1])
 
 
 # --- cases ------------------------------------------------------------------------------
@@ -136,12 +136,13 @@ def case_escape_and_a_second_run_counts_strangers():
 def case_quitting():
     code, out, err = run("key ESC\n", "--trace", "-")
     check(code == 0 and err == "", f"quit: {code} {err}")
-    check(out == '{"type":"end","frame":0,"reason":"quit"}\n', f"quit trace {out!r}")
+    check(end_text(0, "quit").fullmatch(out.rstrip("\n")) and out.count("\n") == 1,
+          f"quit trace {out!r}")
     lines = traced("key S\nat 3\nkey ESC\nsetup\nkey ESC\n")
     check(end_of(lines) == {"type": "end", "frame": 3, "reason": "quit"}, "quit after a run")
     code, out, _ = run(None, "--frames", "0", "--script", "-", "--trace", "-",
                        stdin=b"key S\nat 2\nkey esc\nsetup\nclick 600 293\n")
-    check(code == 0 and out.splitlines()[-1] == '{"type":"end","frame":2,"reason":"quit"}',
+    check(code == 0 and end_text(2, "quit").fullmatch(out.splitlines()[-1]),
           "EXIT PROGRAM by mouse")
 
 
@@ -149,7 +150,8 @@ def case_script_runs_out_at_setup():
     lines = traced("key S\nat 4\nkey ESC\nsetup\nkey P\n")
     check(end_of(lines) == {"type": "end", "frame": 4, "reason": "script"}, "script end")
     code, out, _ = run("", "--trace", "-")
-    check(code == 0 and out == '{"type":"end","frame":0,"reason":"script"}\n', "empty script")
+    check(code == 0 and end_text(0, "script").fullmatch(out.rstrip("\n")) and
+          out.count("\n") == 1, "empty script")
 
 
 def case_script_errors():

@@ -5,6 +5,7 @@ CaseFailed, which check() does for it.
 
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -47,6 +48,22 @@ def one_line(err):
     check(len(lines) == 1 and lines[0] and err.endswith("\n"),
           f"expected one line on standard error, got {err!r}")
     return lines[0]
+
+
+DIGEST = re.compile(r"[0-9a-f]{16}")
+
+
+def without_digest(end):
+    """An `end` line without its run digest, which must be 16 lower-case hex digits."""
+    check(isinstance(end.get("digest"), str) and DIGEST.fullmatch(end["digest"]),
+          f"the end line has no run digest: {end}")
+    return {key: value for key, value in end.items() if key != "digest"}
+
+
+def end_text(frame, reason):
+    """The pattern of a whole `end` line as written, its run digest included."""
+    return re.compile(r'\{"type":"end","frame":%d,"reason":"%s","digest":"[0-9a-f]{16}"\}'
+                      % (frame, reason))
 
 
 def read_trace(name):
