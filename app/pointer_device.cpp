@@ -52,6 +52,6 @@ PointerDevice& Pointer() {
 }
 
 const Mouse& PointerFields() {
-  static const Mouse zero{Mouse::Unreset{}};
-  return fields ? *fields : zero;
+  static const Mouse kZero{Mouse::Unreset{}};
+  return fields ? *fields : kZero;
 }

@@ -131,14 +131,14 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
 namespace {
 // For each glyph row byte, the eight pixel bytes it sets (bit 7 is the leftmost pixel,
 // the lowest address), so a row is drawn as one masked store.
-constexpr int kByteOfPixel(int col) {
+constexpr int ByteOfPixel(int col) {
   return std::endian::native == std::endian::little ? col : 7 - col;
 }
 constexpr std::array<uint64_t, 256> kRowMasks = [] {
   std::array<uint64_t, 256> masks{};
   for (unsigned bits = 0; bits < 256; ++bits) {
     for (int col = 0; col < 8; ++col) {
-      if (bits & (0x80u >> col)) masks[bits] |= uint64_t{0xFF} << (8 * kByteOfPixel(col));
+      if (bits & (0x80u >> col)) masks[bits] |= uint64_t{0xFF} << (8 * ByteOfPixel(col));
     }
   }
   return masks;

@@ -15,8 +15,10 @@ uint8_t UpperCase(uint8_t code);
 // Extended key codes of the classic PC keyboard.
 namespace keycode {
 inline constexpr uint8_t kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-inline constexpr uint8_t kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
-                         kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83;
+inline constexpr uint8_t kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
+                         kF8 = 66, kF9 = 67, kF10 = 68;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                         kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83;
 }  // namespace keycode
 
 // The keystroke buffer the backends fill. Holds 15 keystrokes, as the PC BIOS did;

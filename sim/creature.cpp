@@ -43,7 +43,7 @@ void Place(Creature& creature, ::Settings& settings) {
   creature.VY = ry * g0 - g0 / 2;
   // The population fills every entry before the creature first moves; the nulls only make
   // a missed entry fail loudly.
-  creature.Neighbours.Entries = static_cast<Creature**>(HeapAllocate(NeighbourBytes(settings)));
+  creature.Neighbours.entries = static_cast<Creature**>(HeapAllocate(NeighbourBytes(settings)));
   for (int32_t j = 1; j <= settings.NeighbourCount; ++j) creature.Neighbours[j] = nullptr;
 }
 
@@ -87,7 +87,7 @@ void Creature::UpdateFitness() {
 }
 
 void Creature::Done() {
-  HeapFree(Neighbours.Entries, NeighbourBytes(*Settings));
+  HeapFree(Neighbours.entries, NeighbourBytes(*Settings));
   HeapDelete(this);
 }
 

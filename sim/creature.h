@@ -9,9 +9,9 @@
 
 // A creature's neighbour list: NeighbourCount non-owning references, slots counted from 1.
 struct NeighbourList {
-  Creature** Entries = nullptr;
-  Creature*& operator[](int32_t i) { return Entries[i - 1]; }
-  Creature* operator[](int32_t i) const { return Entries[i - 1]; }
+  Creature** entries = nullptr;
+  Creature*& operator[](int32_t i) { return entries[i - 1]; }
+  Creature* operator[](int32_t i) const { return entries[i - 1]; }
 };
 
 class Creature {

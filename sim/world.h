@@ -19,9 +19,9 @@ inline constexpr int kMaxPopulation = 35;
 
 // A population array: slots 1..35, counted from 1 as everywhere in the population code.
 struct CreatureArray {
-  Creature* Slot[kMaxPopulation];
-  Creature*& operator[](int32_t i) { return Slot[i - 1]; }
-  Creature* operator[](int32_t i) const { return Slot[i - 1]; }
+  Creature* slot[kMaxPopulation];
+  Creature*& operator[](int32_t i) { return slot[i - 1]; }
+  Creature* operator[](int32_t i) const { return slot[i - 1]; }
 };
 
 // The simulation's parameters. The setup screen edits the eight that have a row there, each

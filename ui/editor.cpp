@@ -16,19 +16,19 @@ size_t At(int32_t place) {
 
 EditState StartEdit(const std::string& value_text) {
   EditState state{value_text + "_", 0};
-  state.Cursor = static_cast<int32_t>(state.Text.size());
+  state.cursor = static_cast<int32_t>(state.text.size());
   return state;
 }
 
 std::string WithoutCursor(const EditState& state) {
-  std::string text = state.Text;
-  text.erase(At(state.Cursor), 1);
+  std::string text = state.text;
+  text.erase(At(state.cursor), 1);
   return text;
 }
 
 EditResult EditKey(EditState& state, uint8_t code, uint8_t extended) {
-  std::string& text = state.Text;
-  int32_t& p = state.Cursor;
+  std::string& text = state.text;
+  int32_t& p = state.cursor;
   const auto length = static_cast<int32_t>(text.size());
 
   if (code == 0) {
@@ -37,16 +37,16 @@ EditResult EditKey(EditState& state, uint8_t code, uint8_t extended) {
         if (p <= 1) return {};
         std::swap(text[At(p - 1)], text[At(p)]);
         --p;
-        return {EditEffect::Text};
+        return {EditEffect::kText};
       case keycode::kRight:
         if (length <= p) return {};
         std::swap(text[At(p)], text[At(p + 1)]);
         ++p;
-        return {EditEffect::Text};
+        return {EditEffect::kText};
       case keycode::kDelete:
         if (length <= p) return {};
         text.erase(At(p + 1), 1);
-        return {EditEffect::TextAndBox};
+        return {EditEffect::kTextAndBox};
       default:
         return {};
     }
@@ -55,20 +55,20 @@ EditResult EditKey(EditState& state, uint8_t code, uint8_t extended) {
     if (text.size() >= kEditTextLimit) return {};
     text.insert(At(p), 1, static_cast<char>(code));
     ++p;
-    return {EditEffect::TextAndBox};
+    return {EditEffect::kTextAndBox};
   }
   switch (code) {
     case keycode::kBackspace:
       if (p <= 1) return {};
       text.erase(At(p - 1), 1);
       --p;
-      return {EditEffect::TextAndBox};
+      return {EditEffect::kTextAndBox};
     case keycode::kEsc:
-      return {EditEffect::Cancel};
+      return {EditEffect::kCancel};
     case keycode::kEnter: {
       const std::optional<double> value = EditTextToReal(WithoutCursor(state));
       if (!value) return {};  // no number: editing goes on, nothing shown
-      return {EditEffect::Commit, *value};
+      return {EditEffect::kCommit, *value};
     }
     default:
       return {};

@@ -8,8 +8,8 @@
 // The edit text T (the number with the cursor "_" inside it) and the cursor's place P in
 // it, counted from 1.
 struct EditState {
-  std::string Text;
-  int32_t Cursor = 0;
+  std::string text;
+  int32_t cursor = 0;
 };
 
 // Typing stops once the text, cursor included, is this long.
@@ -17,16 +17,16 @@ inline constexpr size_t kEditTextLimit = 10;
 
 // What a key did, so the screen knows what to erase and redraw.
 enum class EditEffect {
-  None,        // nothing changed
-  Text,        // the cursor moved: redraw the text, the box stays
-  TextAndBox,  // the text changed: redraw the text and its box
-  Cancel,      // ESC: the setting stays as it was
-  Commit,      // Enter on a valid number: store `Value` (not yet clamped)
+  kNone,        // nothing changed
+  kText,        // the cursor moved: redraw the text, the box stays
+  kTextAndBox,  // the text changed: redraw the text and its box
+  kCancel,      // ESC: the setting stays as it was
+  kCommit,      // Enter on a valid number: store `Value` (not yet clamped)
 };
 
 struct EditResult {
-  EditEffect Effect = EditEffect::None;
-  double Value = 0;
+  EditEffect effect = EditEffect::kNone;
+  double value = 0;
 };
 
 // The value text with the cursor appended, the cursor at the end.

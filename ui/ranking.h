@@ -7,8 +7,8 @@
 #include "sim/world.h"
 
 struct RankEntry {
-  int32_t Fitness;
-  int32_t Index;  // the creature's slot in World.Creatures, from 1
+  int32_t fitness;
+  int32_t index;  // the creature's slot in World.Creatures, from 1
 };
 
 using RankTable = std::array<RankEntry, kMaxPopulation>;

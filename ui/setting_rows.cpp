@@ -26,17 +26,17 @@ const SettingRow& Row(int32_t i) {
 
 std::string ValueText(const Settings& settings, int32_t i) {
   const SettingRow& row = Row(i);
-  if (row.Integer) return std::to_string(settings.*row.IntegerField);
-  return FixedText(settings.*row.RealField, row.Decimals);
+  if (row.integer) return std::to_string(settings.*row.integer_field);
+  return FixedText(settings.*row.real_field, row.decimals);
 }
 
 void StoreValue(Settings& settings, int32_t i, double value) {
   const SettingRow& row = Row(i);
-  if (value < row.Minimum) value = row.Minimum;
-  if (value > row.Maximum) value = row.Maximum;
-  if (row.Integer) {
-    settings.*row.IntegerField = TruncateToInt32(value);
+  if (value < row.minimum) value = row.minimum;
+  if (value > row.maximum) value = row.maximum;
+  if (row.integer) {
+    settings.*row.integer_field = TruncateToInt32(value);
   } else {
-    settings.*row.RealField = value;
+    settings.*row.real_field = value;
   }
 }

@@ -9,14 +9,14 @@
 inline constexpr int32_t kRowCount = 8;
 
 struct SettingRow {
-  const char* Label;
-  int32_t MarkedLetter;  // place (from 1) of the label's letter that gets the underline mark
-  bool Integer;          // integer rows edit a signed 32-bit setting, the others a Real
-  int Decimals;          // digits after the point in the value text of a real row
-  double Minimum;
-  double Maximum;
-  int32_t Settings::*IntegerField;
-  double Settings::*RealField;
+  const char* label;
+  int32_t marked_letter;  // place (from 1) of the label's letter that gets the underline mark
+  bool integer;           // integer rows edit a signed 32-bit setting, the others a Real
+  int decimals;           // digits after the point in the value text of a real row
+  double minimum;
+  double maximum;
+  int32_t Settings::*integer_field;
+  double Settings::*real_field;
 };
 
 // Row 1 first; one hot key per row.

@@ -18,12 +18,12 @@ constexpr int kWhite = 15, kBlack = 0, kYellow = 14, kLightGreen = 10, kLightRed
 
 void DrawValue(int32_t row, const std::string& text) {
   const ValuePosition at = ValueTextPosition(row);
-  DrawText(at.X, at.Y, text);
+  DrawText(at.x, at.y, text);
 }
 
 void DrawValueBox(int32_t row, const std::string& text) {
   const BoxCorners box = ValueBox(row, static_cast<int32_t>(text.size()));
-  DrawRectangle(box.X1, box.Y1, box.X2, box.Y2);
+  DrawRectangle(box.x1, box.y1, box.x2, box.y2);
 }
 
 void DrawValueAndBox(int32_t row, const std::string& text) {
@@ -39,9 +39,9 @@ void DrawScreen(const World& world) {
   DrawLine(476, 0, 476, 349);
   for (int32_t i = 1; i <= kRowCount; ++i) {
     const ValuePosition label = LabelPosition(i);
-    DrawText(label.X, label.Y, Row(i).Label);
+    DrawText(label.x, label.y, Row(i).label);
     const ValuePosition mark = MarkPosition(i);
-    DrawText(mark.X, mark.Y, "_");
+    DrawText(mark.x, mark.y, "_");
   }
   SetColour(kLightGreen);
   DrawText(500, 260, "START EVOLUTION");
@@ -60,33 +60,33 @@ void EditRow(World& world, int32_t row) {
   SetColour(kBlack);
   DrawValueBox(row, WithoutCursor(state));
   SetColour(kYellow);
-  DrawValueAndBox(row, state.Text);
+  DrawValueAndBox(row, state.text);
 
   for (;;) {
     const uint8_t code = ReadKeyCode();
     const uint8_t extended = code == 0 ? ReadKeyCode() : 0;
     const EditState before = state;
     const EditResult result = EditKey(state, code, extended);
-    if (result.Effect == EditEffect::Text) {
+    if (result.effect == EditEffect::kText) {
       SetColour(kBlack);
-      DrawValue(row, before.Text);
+      DrawValue(row, before.text);
       SetColour(kYellow);
-      DrawValue(row, state.Text);
-    } else if (result.Effect == EditEffect::TextAndBox) {
+      DrawValue(row, state.text);
+    } else if (result.effect == EditEffect::kTextAndBox) {
       SetColour(kBlack);
-      DrawValueAndBox(row, before.Text);
+      DrawValueAndBox(row, before.text);
       SetColour(kYellow);
-      DrawValueAndBox(row, state.Text);
-    } else if (result.Effect == EditEffect::Commit) {
-      StoreValue(world.Settings, row, result.Value);
+      DrawValueAndBox(row, state.text);
+    } else if (result.effect == EditEffect::kCommit) {
+      StoreValue(world.Settings, row, result.value);
       break;
-    } else if (result.Effect == EditEffect::Cancel) {
+    } else if (result.effect == EditEffect::kCancel) {
       break;
     }
   }
 
   SetColour(kBlack);
-  DrawValueAndBox(row, state.Text);
+  DrawValueAndBox(row, state.text);
   SetColour(kWhite);
   DrawValueAndBox(row, ValueText(world.Settings, row));
   Pointer().Show();

@@ -13,7 +13,7 @@ ValuePosition LabelPosition(int32_t row) {
 }
 
 ValuePosition MarkPosition(int32_t row) {
-  return {Short(500 + 8 * (Row(row).MarkedLetter - 1)), Short(28 * (row - 1) + 1)};
+  return {Short(500 + 8 * (Row(row).marked_letter - 1)), Short(28 * (row - 1) + 1)};
 }
 
 ValuePosition ValueTextPosition(int32_t row) {

@@ -4,12 +4,12 @@
 #include <cstdint>
 
 struct ValuePosition {
-  int16_t X;
-  int16_t Y;
+  int16_t x;
+  int16_t y;
 };
 
 struct BoxCorners {
-  int16_t X1, Y1, X2, Y2;
+  int16_t x1, y1, x2, y2;
 };
 
 // Top-left of row i's label.

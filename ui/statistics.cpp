@@ -59,7 +59,7 @@ void DrawStatistics(World& world) {
   SetColour(kYellow);
   DrawText(kPanelX, 0, "Spd  Acc  Dll  Cll");
   for (int32_t k = 1; k <= count; ++k) {
-    const Creature& creature = *(*world.Creatures)[table[static_cast<size_t>(k - 1)].Index];
+    const Creature& creature = *(*world.Creatures)[table[static_cast<size_t>(k - 1)].index];
     DrawText(kPanelX, RowY(k), GeneRowText(creature.Genes));
   }
   DrawText(kPanelX, RowY(count + 2), "Averages:");

@@ -66,9 +66,9 @@ TEST_F(HeapTest, ReleaseFreesEverythingAfterTheMarkAndTheSpaceIsReused) {
 
 TEST_F(HeapTest, HeapNewConstructsAndHeapDeleteDestroys) {
   struct Counted {
-    explicit Counted(int* count) : count_(count) { ++*count_; }
-    ~Counted() { --*count_; }
-    int* count_;
+    explicit Counted(int* alive) : alive(alive) { ++*alive; }
+    ~Counted() { --*alive; }
+    int* alive;
   };
   int alive = 0;
   Counted* c = HeapNew<Counted>(&alive);

@@ -19,7 +19,7 @@ class GenerationTest : public SimTest {
     for (int32_t i = 1; i <= Size(); ++i) Slots()[i]->Energy = energies[i - 1];
   }
   static std::vector<Creature*> Current() {
-    return std::vector<Creature*>(Slots().Slot, Slots().Slot + Size());
+    return std::vector<Creature*>(Slots().slot, Slots().slot + Size());
   }
   static bool Contains(const std::vector<Creature*>& set, const Creature* c) {
     return std::find(set.begin(), set.end(), c) != set.end();

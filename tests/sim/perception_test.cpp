@@ -37,67 +37,67 @@ class RefineSlotTest : public PerceptionTest {
  protected:
   void SetUp() override {
     PerceptionTest::SetUp();
-    s = Make(kNative, 0, 0);
-    b = Make(kNative, 10, 0);
+    s_ = Make(kNative, 0, 0);
+    b_ = Make(kNative, 10, 0);
   }
   Creature* Candidate(int32_t kind, double x) {
     Creature* c = Make(kind, x, 0);
     Watch(*c, {c, c});
     return c;
   }
-  Creature* s = nullptr;
-  Creature* b = nullptr;
+  Creature* s_ = nullptr;
+  Creature* b_ = nullptr;
 };
 
 TEST_F(RefineSlotTest, LaterQualifyingCandidateWinsEvenWhenFarther) {
   Creature* nearer = Candidate(kNative, 1);
   Creature* near = Candidate(kNative, 5);
-  Watch(*s, {b, s});
-  Watch(*b, {nearer, near});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], near);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {nearer, near});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], near);
 }
 
 TEST_F(RefineSlotTest, StrangerAfterCloserNativeWins) {
   Creature* native = Candidate(kNative, 1);
   Creature* stranger = Candidate(kStranger, 50);
-  Watch(*s, {b, s});
-  Watch(*b, {native, stranger});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], stranger);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {native, stranger});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], stranger);
 }
 
 TEST_F(RefineSlotTest, CloserNativeAfterStrangerWins) {
   Creature* stranger = Candidate(kStranger, 50);
   Creature* native = Candidate(kNative, 1);
-  Watch(*s, {b, s});
-  Watch(*b, {stranger, native});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], native);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {stranger, native});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], native);
 }
 
 TEST_F(RefineSlotTest, NativeAtEqualDistanceIsNotAdoptedButAStrangerIs) {
   Creature* equal_native = Candidate(kNative, -10);
-  Watch(*s, {b, s});
-  Watch(*b, {equal_native, b});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], b);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {equal_native, b_});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], b_);
 
   Creature* equal_stranger = Candidate(kStranger, -10);
-  Watch(*s, {b, s});
-  Watch(*b, {equal_stranger, b});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], equal_stranger);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {equal_stranger, b_});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], equal_stranger);
 }
 
 TEST_F(RefineSlotTest, CandidatesAreMeasuredAgainstTheOriginalB) {
   // 3 is closer than B (10) but not than 1, the candidate adopted before it.
   Creature* nearest = Candidate(kNative, 1);
   Creature* nearer = Candidate(kNative, 3);
-  Watch(*s, {b, s});
-  Watch(*b, {nearest, nearer});
-  s->RefineNeighbours();
-  EXPECT_EQ(s->Neighbours[1], nearer);
+  Watch(*s_, {b_, s_});
+  Watch(*b_, {nearest, nearer});
+  s_->RefineNeighbours();
+  EXPECT_EQ(s_->Neighbours[1], nearer);
 }
 
 TEST_F(PerceptionTest, SelfReferencesGiveWayToSlotOneUnlessSlotOneIsSelf) {

@@ -96,12 +96,12 @@ TEST_F(PopulationTest, NeighboursAreDrawnCreatureByCreatureSlotBySlot) {
 
 TEST_F(PopulationTest, FullPopulationRefusesAStrangerButRewires) {
   Populate(35);
-  std::vector<Creature*> before(Slots().Slot, Slots().Slot + 35);
+  std::vector<Creature*> before(Slots().slot, Slots().slot + 35);
   const uint32_t start = RandomState();
   AddStranger(TheWorld);
   EXPECT_EQ(DrawsBetween(start, RandomState()), 35 * 2);
   EXPECT_EQ(Size(), 35);
-  EXPECT_EQ(std::vector<Creature*>(Slots().Slot, Slots().Slot + 35), before);
+  EXPECT_EQ(std::vector<Creature*>(Slots().slot, Slots().slot + 35), before);
 
   Keys().PushChar(' ');
   const bool fires = NextChanceFires();
@@ -162,7 +162,7 @@ TEST_F(PopulationTest, TwoDeadStrangersInTheHighestSlotsGoInOneFrame) {
   Creature* kept = AppendIsolatedStranger();
   AppendIsolatedStranger()->Colour = kDeadColour;
   AppendIsolatedStranger()->Colour = kDeadColour;
-  const std::vector<Creature*> natives(Slots().Slot, Slots().Slot + 20);
+  const std::vector<Creature*> natives(Slots().slot, Slots().slot + 20);
   const size_t blocks = HeapLiveBlocks();
   const bool fires = NextChanceFires();
   const uint32_t start = RandomState();
@@ -172,7 +172,7 @@ TEST_F(PopulationTest, TwoDeadStrangersInTheHighestSlotsGoInOneFrame) {
   EXPECT_EQ(DrawsBetween(start, RandomState()), FrameDraws(fires, 23, 21, true));
   ASSERT_EQ(Size(), 21);
   EXPECT_EQ(Slots()[21], kept);
-  EXPECT_EQ(std::vector<Creature*>(Slots().Slot, Slots().Slot + 20), natives);
+  EXPECT_EQ(std::vector<Creature*>(Slots().slot, Slots().slot + 20), natives);
   EXPECT_EQ(HeapLiveBlocks(), blocks - 4);
   ExpectListsInsideThePopulation();
   const PagePixels& page = Screen().Page(0);
@@ -185,7 +185,7 @@ TEST_F(PopulationTest, DeadStrangerInTheMiddleIsReplacedByTheHighest) {
   Creature* first = AppendIsolatedStranger();
   AppendIsolatedStranger()->Colour = kDeadColour;
   Creature* last = AppendIsolatedStranger();
-  const std::vector<Creature*> natives(Slots().Slot, Slots().Slot + 20);
+  const std::vector<Creature*> natives(Slots().slot, Slots().slot + 20);
   const bool fires = NextChanceFires();
   const uint32_t start = RandomState();
 
@@ -195,7 +195,7 @@ TEST_F(PopulationTest, DeadStrangerInTheMiddleIsReplacedByTheHighest) {
   ASSERT_EQ(Size(), 22);
   EXPECT_EQ(Slots()[21], first);
   EXPECT_EQ(Slots()[22], last);
-  EXPECT_EQ(std::vector<Creature*>(Slots().Slot, Slots().Slot + 20), natives);
+  EXPECT_EQ(std::vector<Creature*>(Slots().slot, Slots().slot + 20), natives);
   ExpectListsInsideThePopulation();
 }
 

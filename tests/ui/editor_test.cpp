@@ -34,82 +34,86 @@ TEST_P(EditKeyTest, EditsTextAndCursor) {
   EditState state = StartEdit(c.start);
   EditResult result;
   for (const Stroke& s : c.keys) result = EditKey(state, s.code, s.extended);
-  EXPECT_EQ(state.Text, c.text);
-  EXPECT_EQ(state.Cursor, c.cursor);
-  EXPECT_EQ(result.Effect, c.last);
+  EXPECT_EQ(state.text, c.text);
+  EXPECT_EQ(state.cursor, c.cursor);
+  EXPECT_EQ(result.effect, c.last);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditKeyTest,
     ::testing::Values(
-        EditCase{"LeftMovesTheCursor", "20", {kLeft}, "2_0", 2, EditEffect::Text},
+        EditCase{"LeftMovesTheCursor", "20", {kLeft}, "2_0", 2, EditEffect::kText},
         EditCase{"LeftAtTheFirstPlaceDoesNothing",
                  "20",
                  {kLeft, kLeft, kLeft},
                  "_20",
                  1,
-                 EditEffect::None},
-        EditCase{"RightAtTheEndDoesNothing", "20", {kRight}, "20_", 3, EditEffect::None},
-        EditCase{"RightMovesBack", "20", {kLeft, kLeft, kRight}, "2_0", 2, EditEffect::Text},
-        EditCase{"DeleteAtTheEndDoesNothing", "20", {kDel}, "20_", 3, EditEffect::None},
+                 EditEffect::kNone},
+        EditCase{"RightAtTheEndDoesNothing", "20", {kRight}, "20_", 3, EditEffect::kNone},
+        EditCase{"RightMovesBack", "20", {kLeft, kLeft, kRight}, "2_0", 2, EditEffect::kText},
+        EditCase{"DeleteAtTheEndDoesNothing", "20", {kDel}, "20_", 3, EditEffect::kNone},
         EditCase{"DeleteRemovesAfterTheCursor",
                  "20",
                  {kLeft, kLeft, kDel},
                  "_0",
                  1,
-                 EditEffect::TextAndBox},
+                 EditEffect::kTextAndBox},
         EditCase{"BackspaceRemovesBeforeTheCursor",
                  "20",
                  {kLeft, kBack},
                  "_0",
                  1,
-                 EditEffect::TextAndBox},
+                 EditEffect::kTextAndBox},
         EditCase{"BackspaceAtTheFirstPlaceDoesNothing",
                  "20",
                  {kLeft, kLeft, kBack},
                  "_20",
                  1,
-                 EditEffect::None},
+                 EditEffect::kNone},
         EditCase{"TypingInsertsAtTheCursor",
                  "20",
                  {kLeft, Ch('.'), Ch('5')},
                  "2.5_0",
                  4,
-                 EditEffect::TextAndBox},
+                 EditEffect::kTextAndBox},
         EditCase{"OnlyDigitsPointAndMinusAreTyped",
                  "1",
                  {Ch('a'), Ch('+'), Ch(' '), Ch('_')},
                  "1_",
                  2,
-                 EditEffect::None},
-        EditCase{"OtherExtendedKeysDoNothing", "1", {kHome}, "1_", 2, EditEffect::None},
+                 EditEffect::kNone},
+        EditCase{"OtherExtendedKeysDoNothing", "1", {kHome}, "1_", 2, EditEffect::kNone},
         EditCase{"NineCharactersThenNoMore",
                  "",
                  {Ch('1'), Ch('2'), Ch('3'), Ch('4'), Ch('5'), Ch('6'), Ch('7'), Ch('8'), Ch('9'),
                   Ch('0')},
                  "123456789_",
                  10,
-                 EditEffect::None},
+                 EditEffect::kNone},
         EditCase{"ALongValueAcceptsNothing",
                  "-100000.000",
                  {Ch('1')},
                  "-100000.000_",
                  12,
-                 EditEffect::None},
+                 EditEffect::kNone},
         EditCase{"ALongValueAcceptsAgainWhenShortEnough",
                  "-100000.000",
                  {kBack, kBack, kBack, Ch('7')},
                  "-100000.7_",
                  10,
-                 EditEffect::TextAndBox},
-        EditCase{
-            "EscCancels", "20", {Ch('5'), Stroke{keycode::kEsc, 0}}, "205_", 4, EditEffect::Cancel},
+                 EditEffect::kTextAndBox},
+        EditCase{"EscCancels",
+                 "20",
+                 {Ch('5'), Stroke{keycode::kEsc, 0}},
+                 "205_",
+                 4,
+                 EditEffect::kCancel},
         EditCase{"EnterOnNoNumberGoesOn",
                  "",
                  {Ch('-'), Stroke{keycode::kEnter, 0}},
                  "-_",
                  2,
-                 EditEffect::None}),
+                 EditEffect::kNone}),
     [](const ::testing::TestParamInfo<EditCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -118,16 +122,16 @@ TEST(EditKey, EnterConvertsTheTextWithoutItsCursor) {
   EditState state = StartEdit("3.7");
   EditKey(state, 0, keycode::kLeft);  // "3._7": the cursor inside the number
   const EditResult result = EditKey(state, keycode::kEnter, 0);
-  EXPECT_EQ(result.Effect, EditEffect::Commit);
-  EXPECT_EQ(result.Value, 3.7);
-  EXPECT_EQ(state.Text, "3._7");  // the cursor is back where it was
+  EXPECT_EQ(result.effect, EditEffect::kCommit);
+  EXPECT_EQ(result.value, 3.7);
+  EXPECT_EQ(state.text, "3._7");  // the cursor is back where it was
 }
 
 TEST(EditKey, EnterOnEmptyTextKeepsEditing) {
   EditState state = StartEdit("");
-  EXPECT_EQ(EditKey(state, keycode::kEnter, 0).Effect, EditEffect::None);
-  EXPECT_EQ(state.Text, "_");
-  EXPECT_EQ(state.Cursor, 1);
+  EXPECT_EQ(EditKey(state, keycode::kEnter, 0).effect, EditEffect::kNone);
+  EXPECT_EQ(state.text, "_");
+  EXPECT_EQ(state.cursor, 1);
 }
 
 }  // namespace

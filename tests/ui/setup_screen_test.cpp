@@ -22,25 +22,25 @@ int CountInValueArea(int32_t row, int colour) {
 
 bool ShowsValue(int32_t row, const std::string& text, int colour) {
   const ValuePosition at = ValueTextPosition(row);
-  return ShowsText(at.X, at.Y, text, colour);
+  return ShowsText(at.x, at.y, text, colour);
 }
 
 // The box's two defining corners are lit, the pixels just outside them are not.
 void ExpectValueBox(int32_t row, int32_t length, int colour) {
   const BoxCorners box = ValueBox(row, length);
-  EXPECT_EQ(box.X1, 536);
-  EXPECT_EQ(box.Y1, 28 * row - 18);
-  EXPECT_EQ(box.X2, 544 + 8 * length);
-  EXPECT_EQ(box.Y2, 28 * row - 4);
+  EXPECT_EQ(box.x1, 536);
+  EXPECT_EQ(box.y1, 28 * row - 18);
+  EXPECT_EQ(box.x2, 544 + 8 * length);
+  EXPECT_EQ(box.y2, 28 * row - 4);
   const Framebuffer& fb = Screen();
-  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y1), colour) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y2), colour) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y2), colour) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y1), colour) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X1 - 1, box.Y1), kBlack) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X2 + 1, box.Y2), kBlack) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X1, box.Y1 - 1), kBlack) << "row " << row;
-  EXPECT_EQ(fb.Pixel(0, box.X2, box.Y2 + 1), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x1, box.y1), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x2, box.y2), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x1, box.y2), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x2, box.y1), colour) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x1 - 1, box.y1), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x2 + 1, box.y2), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x1, box.y1 - 1), kBlack) << "row " << row;
+  EXPECT_EQ(fb.Pixel(0, box.x2, box.y2 + 1), kBlack) << "row " << row;
 }
 
 // The hot key, enough backspaces to empty any value text, then the text, then Enter.
@@ -61,17 +61,17 @@ TEST_F(SetupScreenTest, DrawsTheRowsWithTheirMarksLabelsAndValues) {
   for (int32_t i = 1; i <= kRowCount; ++i) {
     const ValuePosition label = LabelPosition(i);
     const ValuePosition mark = MarkPosition(i);
-    EXPECT_EQ(label.X, 500);
-    EXPECT_EQ(label.Y, 28 * (i - 1));
-    EXPECT_EQ(mark.X, mark_x[i - 1]);
-    EXPECT_EQ(mark.Y, 28 * (i - 1) + 1);
-    const std::string text = Row(i).Label;
+    EXPECT_EQ(label.x, 500);
+    EXPECT_EQ(label.y, 28 * (i - 1));
+    EXPECT_EQ(mark.x, mark_x[i - 1]);
+    EXPECT_EQ(mark.y, 28 * (i - 1) + 1);
+    const std::string text = Row(i).label;
     // The label and the mark one pixel below its top overlap, so both go in the reference.
-    EXPECT_TRUE(ShowsDrawing(500, label.Y, 500 + 8 * static_cast<int>(text.size()) - 1, label.Y + 8,
+    EXPECT_TRUE(ShowsDrawing(500, label.y, 500 + 8 * static_cast<int>(text.size()) - 1, label.y + 8,
                              [&](Framebuffer& fb) {
                                fb.SetColour(kWhite);
-                               fb.DrawText(label.X, label.Y, text);
-                               fb.DrawText(mark.X, mark.Y, "_");
+                               fb.DrawText(label.x, label.y, text);
+                               fb.DrawText(mark.x, mark.y, "_");
                              }))
         << text;
     EXPECT_TRUE(ShowsValue(i, values[i - 1], kWhite)) << "row " << i;
@@ -114,7 +114,7 @@ TEST_P(SetupEntryTest, StoresTheClampedValueAndShowsIt) {
   ASSERT_TRUE(Finished());
   const SettingRow& row = Row(c.row);
   const double stored =
-      row.Integer ? TheWorld.Settings.*row.IntegerField : TheWorld.Settings.*row.RealField;
+      row.integer ? TheWorld.Settings.*row.integer_field : TheWorld.Settings.*row.real_field;
   EXPECT_EQ(stored, c.stored);
   EXPECT_TRUE(ShowsValue(c.row, c.shown, kWhite));
   ExpectValueBox(c.row, static_cast<int32_t>(std::string(c.shown).size()), kWhite);

@@ -29,8 +29,8 @@ TEST_P(RankByFitnessTest, ListsByTheExchangeSort) {
   RankByFitness(table, n);
   std::vector<int32_t> order;
   for (int32_t k = 0; k < n; ++k) {
-    order.push_back(table[static_cast<size_t>(k)].Index);
-    EXPECT_EQ(table[static_cast<size_t>(k)].Fitness, c.fitness[order.back() - 1]);
+    order.push_back(table[static_cast<size_t>(k)].index);
+    EXPECT_EQ(table[static_cast<size_t>(k)].fitness, c.fitness[order.back() - 1]);
   }
   EXPECT_EQ(order, c.order);
 }

@@ -161,7 +161,7 @@ TEST_P(StoreValueTest, ClampsTruncatesAndShows) {
   StoreValue(world.Settings, c.row, c.entered);
   const SettingRow& row = Row(c.row);
   const double stored =
-      row.Integer ? world.Settings.*row.IntegerField : world.Settings.*row.RealField;
+      row.integer ? world.Settings.*row.integer_field : world.Settings.*row.real_field;
   EXPECT_EQ(stored, c.stored);
   EXPECT_EQ(ValueText(world.Settings, c.row), c.shown);
 }
