@@ -23,18 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetDefaults(world);
   StoreValue(world.Settings, row, *value);
   const SettingRow& r = Row(row);
-  const double stored = r.Integer ? static_cast<double>(world.Settings.*(r.IntegerField))
-                                  : world.Settings.*(r.RealField);
-  if (!(stored >= r.Minimum && stored <= r.Maximum)) std::abort();
+  const double stored = r.integer ? static_cast<double>(world.Settings.*(r.integer_field))
+                                  : world.Settings.*(r.real_field);
+  if (!(stored >= r.minimum && stored <= r.maximum)) std::abort();
 
   // The shown text reads back as the stored setting rounded to the shown decimals.
   const std::string shown = ValueText(world.Settings, row);
   const std::optional<double> back = EditTextToReal(shown);
   if (!back) std::abort();
-  const double unit = r.Integer ? 1.0 : std::pow(10.0, -r.Decimals);
+  const double unit = r.integer ? 1.0 : std::pow(10.0, -r.decimals);
   if (std::fabs(*back - stored) > unit / 2 + 1e-9) std::abort();
   if (shown !=
-      (r.Integer ? std::to_string(static_cast<int64_t>(stored)) : FixedText(stored, r.Decimals)))
+      (r.integer ? std::to_string(static_cast<int64_t>(stored)) : FixedText(stored, r.decimals)))
     std::abort();
   return 0;
 }

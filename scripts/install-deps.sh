@@ -15,9 +15,9 @@ packages=(
   # building
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
-  # testing: the checkers, the style check, the window under a virtual X server (xvfb-run
+  # testing: the checkers, the style and naming checks, the window under a virtual X server (xvfb-run
   # needs xauth, which xvfb only recommends)
-  python3 clang-format xvfb xauth xdotool x11-utils openbox time
+  python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
   # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps
   file dpkg-dev
   "$@"

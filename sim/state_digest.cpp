@@ -103,23 +103,23 @@ void AddCreature(Fnv& h, const World& world, const Creature& c) {
 
 StateDigest DigestState(const World& world, int64_t frames, bool in_run) {
   StateDigest d;
-  d.Frame = frames;
-  d.Rng = RandomState();
-  d.Population = in_run && world.Creatures != nullptr ? world.Settings.PopulationSize : 0;
+  d.frame = frames;
+  d.rng = RandomState();
+  d.population = in_run && world.Creatures != nullptr ? world.Settings.PopulationSize : 0;
   Fnv h;
-  h.Int(d.Frame);
-  h.Int(d.Rng);
-  h.Int(d.Population);
+  h.Int(d.frame);
+  h.Int(d.rng);
+  h.Int(d.population);
   h.EndPart();
   AddSettings(h, world.Settings);
-  d.SettingsPart = h.EndPart();
+  d.settings_part = h.EndPart();
   AddWorld(h, world);
-  d.WorldPart = h.EndPart();
-  for (int32_t i = 1; i <= d.Population; ++i) {
+  d.world_part = h.EndPart();
+  for (int32_t i = 1; i <= d.population; ++i) {
     AddCreature(h, world, *(*world.Creatures)[i]);
-    d.CreatureParts.push_back(h.EndPart());
+    d.creature_parts.push_back(h.EndPart());
   }
-  d.Whole = h.Whole();
+  d.whole = h.Whole();
   return d;
 }
 
@@ -131,7 +131,7 @@ std::string Hex64(uint64_t value) {
 }
 
 std::string StateDigest::WholeHex() const {
-  return Hex64(Whole);
+  return Hex64(whole);
 }
 
 std::string StateDigest::Difference(const StateDigest& other) const {
@@ -140,21 +140,21 @@ std::string StateDigest::Difference(const StateDigest& other) const {
     if (!what.empty()) what += ", ";
     what += part;
   };
-  if (Frame != other.Frame) add("frame count");
-  if (Rng != other.Rng) add("rng");
-  if (Population != other.Population) add("population size");
-  if (SettingsPart != other.SettingsPart) add("settings");
-  if (WorldPart != other.WorldPart) add("world state");
+  if (frame != other.frame) add("frame count");
+  if (rng != other.rng) add("rng");
+  if (population != other.population) add("population size");
+  if (settings_part != other.settings_part) add("settings");
+  if (world_part != other.world_part) add("world state");
   int named = 0;
-  const size_t common = std::min(CreatureParts.size(), other.CreatureParts.size());
+  const size_t common = std::min(creature_parts.size(), other.creature_parts.size());
   for (size_t i = 0; i < common; ++i) {
-    if (CreatureParts[i] == other.CreatureParts[i]) continue;
+    if (creature_parts[i] == other.creature_parts[i]) continue;
     if (++named > 3) {
       add("more creatures");
       break;
     }
     add("the creature in slot " + std::to_string(i + 1));
   }
-  if (what.empty() && Whole != other.Whole) add("the whole digest");
+  if (what.empty() && whole != other.whole) add("the whole digest");
   return what;
 }

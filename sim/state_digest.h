@@ -11,13 +11,13 @@
 struct World;
 
 struct StateDigest {
-  int64_t Frame = 0;          // frames drawn so far
-  uint32_t Rng = 0;           // the random source's state
-  int32_t Population = 0;     // creatures digested: the live count in a run, 0 outside one
-  uint32_t SettingsPart = 0;  // the fourteen settings
-  uint32_t WorldPart = 0;     // the world's flags, templates, gene ranges and statistics
-  std::vector<uint32_t> CreatureParts;  // one per slot, from slot 1
-  uint64_t Whole = 0;                   // everything above
+  int64_t frame = 0;           // frames drawn so far
+  uint32_t rng = 0;            // the random source's state
+  int32_t population = 0;      // creatures digested: the live count in a run, 0 outside one
+  uint32_t settings_part = 0;  // the fourteen settings
+  uint32_t world_part = 0;     // the world's flags, templates, gene ranges and statistics
+  std::vector<uint32_t> creature_parts;  // one per slot, from slot 1
+  uint64_t whole = 0;                    // everything above
 
   // Whole as 16 lower-case hex digits.
   std::string WholeHex() const;

@@ -21,9 +21,9 @@ class StateDigestTest : public SimTest {
 };
 
 TEST_F(StateDigestTest, EqualStatesGiveEqualDigests) {
-  EXPECT_EQ(Now().Whole, Now().Whole);
+  EXPECT_EQ(Now().whole, Now().whole);
   EXPECT_EQ(Now().Difference(Now()), "");
-  EXPECT_EQ(Now().CreatureParts.size(), 20u);
+  EXPECT_EQ(Now().creature_parts.size(), 20u);
   EXPECT_EQ(Now().WholeHex().size(), 16u);
 }
 
@@ -52,10 +52,10 @@ TEST_F(StateDigestTest, EveryPartOfTheStateMovesTheDigestAndIsNamed) {
     const StateDigest before = Now();
     c.apply(+1);
     const StateDigest after = Now();
-    EXPECT_NE(before.Whole, after.Whole) << c.change;
+    EXPECT_NE(before.whole, after.whole) << c.change;
     EXPECT_EQ(after.Difference(before), c.named) << c.change;
     c.apply(-1);
-    EXPECT_EQ(Now().Whole, before.Whole) << c.change;
+    EXPECT_EQ(Now().whole, before.whole) << c.change;
   }
   const StateDigest before = Now();
   RandomReal();
@@ -65,9 +65,9 @@ TEST_F(StateDigestTest, EveryPartOfTheStateMovesTheDigestAndIsNamed) {
 TEST_F(StateDigestTest, FrameCountAndRunPhaseCount) {
   EXPECT_EQ(Now(8).Difference(Now(7)), "frame count");
   const StateDigest outside = DigestState(TheWorld, 7, false);
-  EXPECT_EQ(outside.Population, 0);
-  EXPECT_TRUE(outside.CreatureParts.empty());
-  EXPECT_NE(outside.Whole, Now().Whole);
+  EXPECT_EQ(outside.population, 0);
+  EXPECT_TRUE(outside.creature_parts.empty());
+  EXPECT_NE(outside.whole, Now().whole);
 }
 
 // The digest is a function of the values alone: pinned, so that a change of its definition
