@@ -313,6 +313,22 @@ def case_screenshots():
     check(not os.path.exists(os.path.join(shots, "frame-000002.png")), "only chosen frames")
 
 
+def case_pictures_at_four_to_three():
+    # The README's pictures: the page's 350 rows shown as 480, each the nearest source row.
+    stretch = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                           "images", "stretch.py")
+    shot = path("page.png")
+    code, _, err = run("key S\nat 5\nscreenshot " + shot + "\n", "--frames", "6")
+    check(code == 0, f"exit {code}: {err}")
+    code, _, err = run_command([sys.executable, stretch, shot, path("page-4x3.png")])
+    check(code == 0, f"stretch.py: {code} {err}")
+    check_png(path("page-4x3.png"), (640, 480))
+    source, shown = png_pixels(shot), png_pixels(path("page-4x3.png"))
+    picks = [(2 * y + 1) * 350 // 960 for y in range(480)]
+    check(all(shown[y] == source[picks[y]] for y in range(480)), "a row is not its nearest")
+    check(sorted(set(picks)) == list(range(350)), "every row of the page is shown")
+
+
 def case_without_a_mouse():
     # Clicks pass without effect; the keys alone run the program.
     lines = traced("click 600 263\nkey S\nat 2\nkey ESC\nsetup\nclick 600 293\n", "--no-mouse")

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Makes the README's pictures of the page with a build's evofield-headless: the setup
+# screen and a running evolution (screens.script), and the gene averages of a long
+# evolution in automatic mode (evolution.script). The runner writes the page's 640 x 350
+# pixels; stretch.py shows them at 4:3, 640 x 480, the shape the window gives them. (window.png is a
+# picture of the real window, taken by the window's test under X.)
+#   docs/images/make.sh [BUILD_DIR]      (default build/default)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+binary="$(cd "${1:-$here/../../build/default}" && pwd)/tools/evofield-headless"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The scripts name their screenshots without a folder: they land in the working folder.
+(cd "$work" && "$binary" --script "$here/screens.script" --frames 0)
+"$binary" --script "$here/evolution.script" --frames 30000 --plot "$work/gene-averages.png"
+for name in setup-screen running gene-averages; do
+  python3 "$here/stretch.py" "$work/$name.png" "$here/$name.png"
+  echo "made docs/images/$name.png"
+done
