@@ -8,10 +8,13 @@ import json
 import os
 import struct
 import sys
-import zlib
 
 sys.dont_write_bytecode = True  # no compiled copies left in the source tree
 import headless_support as support  # noqa: E402
+# The README pictures' own reader of the runner's PNGs, which a case below checks.
+IMAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs", "images")
+sys.path.insert(0, IMAGES)
+from stretch import read_palette_png  # noqa: E402
 from headless_support import (check, end_text, one_line, path, read_trace,  # noqa: E402
                               run_command, run_cases, script_file, without_digest)
 
@@ -255,39 +258,7 @@ def check_png(name, size=(640, 350)):
 
 def png_pixels(name):
     """Palette indices of an 8-bit palette PNG, as a list of rows."""
-    with open(name, "rb") as f:
-        data = f.read()
-    at, idat, width, height = 8, b"", 0, 0
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"IHDR":
-            width, height = struct.unpack(">II", body[:8])
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    raw = zlib.decompress(idat)
-    rows, prev = [], bytearray(width)
-    for y in range(height):
-        line = raw[y * (width + 1):(y + 1) * (width + 1)]
-        kind, cur = line[0], bytearray(line[1:])
-        for x in range(width):
-            a = cur[x - 1] if x else 0
-            b = prev[x]
-            c = prev[x - 1] if x else 0
-            if kind == 1:
-                cur[x] = (cur[x] + a) & 255
-            elif kind == 2:
-                cur[x] = (cur[x] + b) & 255
-            elif kind == 3:
-                cur[x] = (cur[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p_ = a + b - c
-                pa, pb, pc = abs(p_ - a), abs(p_ - b), abs(p_ - c)
-                cur[x] = (cur[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(bytes(cur))
-        prev = cur
-    return rows
+    return read_palette_png(name)[2]
 
 
 def case_frame_picture_shows_the_divider():
@@ -315,8 +286,7 @@ def case_screenshots():
 
 def case_pictures_at_four_to_three():
     # The README's pictures: the page's 350 rows shown as 480, each the nearest source row.
-    stretch = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
-                           "images", "stretch.py")
+    stretch = os.path.join(IMAGES, "stretch.py")
     shot = path("page.png")
     code, _, err = run("key S\nat 5\nscreenshot " + shot + "\n", "--frames", "6")
     check(code == 0, f"exit {code}: {err}")
