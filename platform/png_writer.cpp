@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/host.h"
 #include "platform/palette.h"
 
 namespace {
@@ -31,7 +32,7 @@ void OnPngWarning(png_structp, png_const_charp) {}
 
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot open '" + path + "': " + std::strerror(errno);
+  if (file == nullptr) return "cannot open '" + path + "': " + OpenFailure(path, errno);
   PngFailure failure;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);

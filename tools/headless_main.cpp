@@ -15,6 +15,7 @@
 
 #include "app/application.h"
 #include "platform/backend.h"
+#include "platform/host.h"
 #include "platform/mouse_driver.h"
 #include "platform/random.h"
 #include "sim/run_observer.h"
@@ -49,7 +50,7 @@ std::optional<uint64_t> WholeNumber(const std::string& text, uint64_t max) {
 bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
   std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno);
+    error = OpenFailure(path, errno);
     return false;
   }
   char chunk[1 << 16];
@@ -90,6 +91,7 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseBinaryStandardStreams();
   CLI::App app{
       "Runs evofield against a software display and a scripted keyboard, mouse and clock."};
   app.name("evofield-headless");

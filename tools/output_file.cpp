@@ -1,34 +1,34 @@
 #include "tools/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/host.h"
 
 namespace {
 
 // After a failed write, what reached a regular file may end inside a line; the file is
 // cut back to its last whole line, so that every line left in it can still be read.
 void CutToWholeLines(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
-  off_t end = status.st_size;
+  int64_t end = 0;
+  if (!RegularFileSize(fd, end)) return;
   char chunk[4096];
   while (end > 0) {
-    const off_t from =
-        end > static_cast<off_t>(sizeof chunk) ? end - static_cast<off_t>(sizeof chunk) : 0;
-    if (pread(fd, chunk, static_cast<size_t>(end - from), from) != end - from) return;
-    for (off_t i = end - from; i-- > 0;) {
+    const int64_t from =
+        end > static_cast<int64_t>(sizeof chunk) ? end - static_cast<int64_t>(sizeof chunk) : 0;
+    if (!ReadFileAt(fd, chunk, static_cast<size_t>(end - from), from)) return;
+    for (int64_t i = end - from; i-- > 0;) {
       if (chunk[i] == '\n') {
-        if (ftruncate(fd, from + i + 1) != 0) return;
+        TruncateFile(fd, from + i + 1);
         return;
       }
     }
     end = from;
   }
-  if (ftruncate(fd, 0) != 0) return;
+  TruncateFile(fd, 0);
 }
 
 }  // namespace
@@ -51,7 +51,8 @@ bool OutputFile::Open(const std::string& path, const std::string& what) {
   file_ = std::fopen(path.c_str(), "w+b");
   if (file_ == nullptr && errno == EACCES) file_ = std::fopen(path.c_str(), "wb");
   if (file_ == nullptr) {
-    Fail("open");
+    const int cause = errno;
+    error_ = what_ + ": cannot open '" + path_ + "': " + OpenFailure(path_, cause);
     return false;
   }
   buffer_.resize(1 << 16);

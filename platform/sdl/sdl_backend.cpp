@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/sdl/key_translation.h"
@@ -32,7 +33,7 @@ int64_t NsSinceLocalMidnight() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr) return 0;
+  if (!LocalTime(t, local)) return 0;
   const int64_t seconds = local.tm_hour * 3600 + local.tm_min * 60 + std::min(local.tm_sec, 59);
   const int64_t sub_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              now.time_since_epoch() % std::chrono::seconds(1))

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Cross-builds evofield for Windows with Debian's MinGW-w64 into build/mingw/:
+# app/evofield.exe and tools/evofield-headless.exe, each a single file that needs nothing
+# beside it. Debian packages no SDL2 or libpng for MinGW, so SDL2, libpng and zlib are
+# built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
+# headers copied), once per Debian version: they are kept outside the repository, in
+# ${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-~/.cache}/evofield-mingw}, and a later run
+# only builds evofield.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+# The cross compiler, Wine to run the results, and GoogleTest's sources (libgtest-dev
+# brings them too).
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 \
+  googletest
+
+cache=${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/evofield-mingw}
+toolchain=$root/platform/windows/mingw-w64.cmake
+jobs=${MINGW_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+# Debian's sources of bookworm (named: unnamed, apt may choose security sources that are
+# not there).
+sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm)
+if ! apt-get source --print-uris "${sources[0]}" >/dev/null 2>&1; then
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
+    'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/evofield-bookworm-src.sources >/dev/null
+  "${sudo_cmd[@]}" apt-get update
+fi
+
+# The versions the libraries are built from, read from the names of their .dsc files.
+source_version() {
+  apt-get source --print-uris "$1" | sed -n "s/^'[^']*' [^_]*_\(.*\)\.dsc .*/\1/p"
+}
+installed_version() {
+  dpkg-query -W -f='${Version}' "$1"
+}
+
+# Builds every library into the prefix $1, working in the folder $2. The prefix counts
+# as complete once it holds .complete, so a broken-off build is begun again.
+build_libraries() {
+  local prefix=$1 work=$2
+  local configure=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DEVOFIELD_MINGW_PREFIX="$prefix"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
+  (cd "$work" && apt-get source --download-only "${sources[@]}" >/dev/null &&
+    for dsc in *.dsc; do dpkg-source --no-check -x "$dsc" >/dev/null; done)
+
+  # zlib: Debian's tarball lacks the win32/ folder the shared library needs, so only the
+  # static target is built and installed by hand.
+  local zlib_src
+  zlib_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*')
+  cmake -S "$zlib_src" -B "$work/zlib-build" "${configure[@]}" >/dev/null
+  cmake --build "$work/zlib-build" --target zlibstatic -j "$jobs" >/dev/null
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$work/zlib-build/libzlibstatic.a" "$prefix/lib/libz.a"
+  cp "$zlib_src/zlib.h" "$work/zlib-build/zconf.h" "$prefix/include/"
+
+  local png_src
+  png_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libpng1.6-*')
+  cmake -S "$png_src" -B "$work/png-build" "${configure[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" >/dev/null
+  cmake --build "$work/png-build" --target install -j "$jobs" >/dev/null
+
+  local sdl_src
+  sdl_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*')
+  cmake -S "$sdl_src" -B "$work/sdl-build" "${configure[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
+    -DSDL_TEST=OFF >/dev/null
+  cmake --build "$work/sdl-build" --target install -j "$jobs" >/dev/null
+
+  cmake -S /usr/src/googletest -B "$work/gtest-build" "${configure[@]}" -DBUILD_GMOCK=OFF \
+    >/dev/null
+  cmake --build "$work/gtest-build" --target install -j "$jobs" >/dev/null
+
+  # CLI11 is headers only; the host's /usr/include cannot be used (it brings glibc's).
+  cp -r /usr/include/CLI "$prefix/include/"
+  mkdir -p "$prefix/share/cmake"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+}
+
+# The cache key: every Debian version built from, and this recipe itself.
+recipe=$( (declare -f build_libraries && cat "$toolchain") | sha256sum | cut -c1-10)
+key="sdl2-$(source_version "${sources[0]}")_png-$(source_version "${sources[1]}")"
+key+="_zlib-$(source_version "${sources[2]}")_gtest-$(installed_version googletest)"
+key+="_cli11-$(installed_version libcli11-dev)_gcc-$(installed_version g++-mingw-w64-x86-64-posix)"
+key+="_$recipe"
+prefix=$cache/$key
+if [[ -f $prefix/.complete ]]; then
+  echo "mingw: libraries from the cache, $prefix"
+else
+  echo "mingw: building the libraries into $prefix"
+  began=$(date +%s)
+  rm -rf "$prefix"
+  mkdir -p "$prefix"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  build_libraries "$prefix" "$work"
+  touch "$prefix/.complete"
+  echo "mingw: libraries built in $(($(date +%s) - began)) s"
+fi
+ln -sfn "$key" "$cache/current"
+
+cmake --preset mingw -DEVOFIELD_MINGW_PREFIX="$prefix" >/dev/null
+cmake --build --preset mingw -j "$jobs"
+
+# The tests run under Wine; its prefix is made now, so that the first one starts at once.
+platform/windows/wine-run.sh
