@@ -55,9 +55,18 @@ bool TruncateFile(int fd, int64_t size) {
   return _chsize_s(fd, size) == 0;
 }
 
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string NameOf(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 std::string OpenFailure(const std::string& path, int error) {
   std::error_code ec;
-  if (error == EACCES && std::filesystem::is_directory(path, ec)) error = EISDIR;
+  if (error == EACCES && std::filesystem::is_directory(PathOf(path), ec)) error = EISDIR;
   return std::strerror(error);
 }
 
@@ -93,6 +102,14 @@ bool TruncateFile(int fd, int64_t size) {
 
 std::string OpenFailure(const std::string&, int error) {
   return std::strerror(error);
+}
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(utf8);
+}
+
+std::string NameOf(const std::filesystem::path& path) {
+  return path.string();
 }
 
 #endif

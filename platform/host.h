@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 // Standard input, output and error carry bytes unchanged: Windows would otherwise add a CR
@@ -25,3 +26,9 @@ bool TruncateFile(int fd, int64_t size);
 // Windows refuses to open a directory as a file with "Permission denied"; the cause is
 // named as POSIX systems name it.
 std::string OpenFailure(const std::string& path, int error);
+
+// File names are UTF-8 text everywhere in the program; these turn one into the file
+// system's path and back. (On Windows a plain string would be read in the C library's
+// code page, not in UTF-8.)
+std::filesystem::path PathOf(const std::string& utf8);
+std::string NameOf(const std::filesystem::path& path);

@@ -148,18 +148,18 @@ int main(int argc, char** argv) {
   }
   if (!cl.screenshot_dir.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(cl.screenshot_dir, ec);
-    if (!std::filesystem::is_directory(cl.screenshot_dir)) {
+    std::filesystem::create_directories(PathOf(cl.screenshot_dir), ec);
+    if (!std::filesystem::is_directory(PathOf(cl.screenshot_dir))) {
       return Complain("--screenshot-dir: cannot use '" + cl.screenshot_dir +
                       "': " + (ec ? ec.message() : std::string("not a directory")));
     }
     options.screenshot_dir = cl.screenshot_dir;
   }
   if (!cl.plot_path.empty()) {
-    const std::filesystem::path parent = std::filesystem::path(cl.plot_path).parent_path();
+    const std::filesystem::path parent = PathOf(cl.plot_path).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent)) {
       return Complain("--plot: cannot write '" + cl.plot_path + "': no directory '" +
-                      parent.string() + "'");
+                      NameOf(parent) + "'");
     }
   }
 
