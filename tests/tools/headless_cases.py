@@ -248,6 +248,29 @@ def case_bad_paths():
     check(lines[-1]["type"] == "frame", "the trace stops at the last whole frame")
 
 
+def case_file_names_in_utf8():
+    # Every file the runner reads or writes may lie below, and be called by, a name with
+    # letters of any script.
+    folder = path("Grüße-Ω-日本")
+    os.makedirs(folder, exist_ok=True)
+    named = lambda name: os.path.join(folder, name)
+    with open(named("läuft.script"), "w", encoding="utf-8") as f:
+        f.write("key S\nat 2\nscreenshot " + named("bild-é.png") + "\n")
+    code, _, err = run_command([support.BINARY, "--script", named("läuft.script"), "--frames", "3",
+                                "--trace", named("spur-ø.jsonl"),
+                                "--screenshot-dir", named("bilder-ß"), "--screenshot-frames", "3",
+                                "--generations", named("gen-ü.csv"),
+                                "--plot", named("plot-ñ.png")], timeout=120)
+    check(code == 0, f"exit {code}: {err}")
+    check(end_of(read_trace(named("spur-ø.jsonl")))["frame"] == 3, "the trace's last frame")
+    for name in ("bild-é.png", os.path.join("bilder-ß", "frame-000003.png")):
+        check_png(named(name))
+    check(os.path.getsize(named("gen-ü.csv")) > 0, "no generations table")
+    check(os.path.getsize(named("plot-ñ.png")) > 0, "no plot")
+    code, _, err = run_command([support.BINARY, "--script", named("fehlt-ä.script")])
+    check(code == 2 and named("fehlt-ä.script") in one_line(err), f"a missing script: {err!r}")
+
+
 def check_png(name, size=(640, 350)):
     with open(name, "rb") as f:
         head = f.read(33)
