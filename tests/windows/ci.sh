@@ -3,8 +3,9 @@
 # repository by their Debian versions), its whole test suite under Wine in a Wine prefix of
 # its own (unit tests, the golden trace byte for byte, the headless checkers through the
 # Wine wrapper), the Windows runner against the Linux one on a run with strangers and
-# generation changes, and the zip for Windows users, whose runner must run from it.
-# Needs the release build (build/default) for the comparison.
+# generation changes, the window program under Wine on a virtual X server, and the zip for
+# Windows users, whose runner must run from it. Needs the release build (build/default):
+# its runner to compare with and its X client to look at the window.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 began=$(date +%s)
@@ -20,6 +21,7 @@ tested=$(date +%s)
 
 tests/windows/same_as_linux.sh build/default/tools/evofield-headless \
   build/mingw/tests/evofield-headless
+tests/windows/window_under_wine.sh build/mingw/app/evofield.exe build/default/tests/x11_probe
 
 package_dir=$wine_home/package
 cpack --config build/mingw/CPackConfig.cmake -B "$package_dir" >/dev/null
