@@ -85,6 +85,9 @@ void Application::RunFrame() {
   Page = 1 - Page;
   WaitRetrace();
   SetDrawPage(Page);
+  // Every frame starts from a cleared page, so leaving out a picture that nobody sees
+  // changes no picture that anyone does.
+  BeginPicture();
   ClearPage();
   SetColour(15);
   DrawLine(476, 0, 476, 349);

@@ -18,6 +18,9 @@ class Backend {
   virtual void CloseDisplay() = 0;
   // After ShowPage: the page on view has changed.
   virtual void PageShown() {}
+  // Asked as a frame starts drawing its page (BeginPicture): false when nobody can see or
+  // capture that page while it is on view, so its drawing may be left out.
+  virtual bool PictureWanted() { return true; }
 
   // Input calls of the program. The backend feeds Keys() and TheMouseDriver() here.
   virtual void BeforeKeyTest() = 0;

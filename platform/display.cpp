@@ -114,7 +114,17 @@ void SetDrawPage(int page) {
   screen.SetDrawPage(page);
 }
 
+void BeginPicture() {
+  Backend* backend = InstalledBackend();
+  screen.SetDrawingSkipped(backend != nullptr && !backend->PictureWanted());
+}
+
+bool PictureSkipped() {
+  return screen.DrawingSkipped();
+}
+
 void ShowPage(int page) {
+  screen.SetDrawingSkipped(false);
   screen.ShowPage(page);
   if (Backend* backend = InstalledBackend()) backend->PageShown();
 }

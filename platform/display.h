@@ -33,6 +33,15 @@ void ClearPage();
 void SetDrawPage(int page);
 void ShowPage(int page);
 
+// Pictures nobody sees. A frame that starts a fresh page calls BeginPicture first: when
+// the backend says that no one can see or capture that page while it is on view, every
+// drawing operation leaves the pages alone until the next ShowPage, which ends the
+// picture. Whatever the program computes around its drawing goes on all the same, so
+// only pixels that nobody looks at are saved.
+void BeginPicture();
+// True between a BeginPicture whose picture nobody wants and the next ShowPage.
+bool PictureSkipped();
+
 // Bit 3 of the colour adapter's input status register: 1 during vertical retrace.
 bool RetraceInProgress();
 

@@ -13,6 +13,7 @@ void Framebuffer::Reset() {
   colour_ = 15;
   draw_page_ = 0;
   shown_page_ = 0;
+  skipped_ = false;
   ++shown_version_;
 }
 
@@ -31,16 +32,19 @@ void Framebuffer::ShowPage(int page) {
 }
 
 void Framebuffer::ClearPage() {
+  if (skipped_) return;
   pages_[draw_page_].fill(0);
   Touch();
 }
 
 void Framebuffer::PutPixel(int x, int y) {
+  if (skipped_) return;
   Plot(x, y);
   Touch();
 }
 
 void Framebuffer::DrawLine(int x1, int y1, int x2, int y2) {
+  if (skipped_) return;
   // Bresenham, both end points lit.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -65,6 +69,7 @@ void Framebuffer::DrawLine(int x1, int y1, int x2, int y2) {
 }
 
 void Framebuffer::DrawRectangle(int x1, int y1, int x2, int y2) {
+  if (skipped_) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   for (int x = x1; x <= x2; ++x) {
@@ -79,6 +84,7 @@ void Framebuffer::DrawRectangle(int x1, int y1, int x2, int y2) {
 }
 
 void Framebuffer::DrawCircle(int cx, int cy, int r) {
+  if (skipped_) return;
   if (r < 0) r = -r;
   const long rx = r;
   const long ry = static_cast<long>(r) * 7750 / 10000;
@@ -143,26 +149,42 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
   }
   return masks;
 }();
+
+// Each code's eight row masks, made once from the font: a character costs no lookups
+// through the font, and its blank rows cost nothing.
+struct GlyphMasks {
+  std::array<std::array<uint64_t, 8>, 256> rows{};
+  GlyphMasks() {
+    for (unsigned code = 0; code < 256; ++code) {
+      const uint8_t* bits = GlyphRows(static_cast<unsigned char>(code));
+      for (int row = 0; row < 8; ++row) rows[code][static_cast<size_t>(row)] = kRowMasks[bits[row]];
+    }
+  }
+};
+const GlyphMasks kGlyphMasks;
 }  // namespace
 
 void Framebuffer::DrawText(int x, int y, std::string_view text) {
+  if (skipped_) return;
   PagePixels& page = pages_[draw_page_];
   const bool rows_inside = y >= 0 && y + 8 <= kScreenHeight;
+  const uint64_t ink = 0x0101010101010101ull * colour_;
   for (unsigned char ch : text) {
-    const uint8_t* rows = GlyphRows(ch);
     if (rows_inside && x >= 0 && x + 8 <= kScreenWidth) {
       // The whole cell is on the page: set the glyph's pixels directly, the panel's text
       // being most of what a frame draws.
       uint8_t* line = page.data() + static_cast<size_t>(y) * kScreenWidth + x;
-      const uint64_t ink = 0x0101010101010101ull * colour_;
+      const std::array<uint64_t, 8>& masks = kGlyphMasks.rows[ch];
       for (int row = 0; row < 8; ++row, line += kScreenWidth) {
-        const uint64_t mask = kRowMasks[rows[row]];
+        const uint64_t mask = masks[static_cast<size_t>(row)];
+        if (mask == 0) continue;
         uint64_t cell;
         std::memcpy(&cell, line, sizeof cell);
         cell = (cell & ~mask) | (ink & mask);
         std::memcpy(line, &cell, sizeof cell);
       }
     } else {
+      const uint8_t* rows = GlyphRows(ch);
       for (int row = 0; row < 8; ++row) {
         const uint8_t bits = rows[row];
         if (bits == 0) continue;

@@ -15,7 +15,7 @@ using PagePixels = std::array<uint8_t, kScreenWidth * kScreenHeight>;
 
 class Framebuffer {
  public:
-  // Mode set: both pages black, colour 15, drawing on and showing page 0.
+  // Mode set: both pages black, colour 15, drawing on and showing page 0, nothing skipped.
   void Reset();
 
   void SetColour(int colour);  // 0..15; other values are taken modulo 16
@@ -24,6 +24,11 @@ class Framebuffer {
   void ShowPage(int page);     // 0 or 1; anything else is ignored
   int DrawPage() const { return draw_page_; }
   int ShownPage() const { return shown_page_; }
+
+  // While skipped, the drawing operations below do nothing at all (the page on view
+  // keeps its version too); see BeginPicture in display.h.
+  void SetDrawingSkipped(bool skipped) { skipped_ = skipped; }
+  bool DrawingSkipped() const { return skipped_; }
 
   void ClearPage();                                    // drawing page to colour 0
   void PutPixel(int x, int y);                         // clipped at the screen edges
@@ -57,4 +62,5 @@ class Framebuffer {
   int draw_page_ = 0;
   int shown_page_ = 0;
   uint64_t shown_version_ = 0;
+  bool skipped_ = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sim/creature.h"
+#include "sim/distance.h"
 #include "sim/saturate.h"
 
 namespace {
@@ -52,7 +53,7 @@ void Creature::Move() {
   for (int32_t i = 1; i <= n; ++i) {
     // B's position is its current one: a B earlier in the population has already moved.
     const Creature& b = *Neighbours[i];
-    const int32_t d = DistanceSq(b);
+    const int32_t d = SquaredDistance(*this, b);
     const double step = static_cast<double>(Exchange(*this, b, d)) * acc;
     if (b.X > X) {
       VX = VX + step;

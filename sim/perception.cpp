@@ -3,30 +3,40 @@
 
 #include "platform/display.h"
 #include "sim/creature.h"
+#include "sim/distance.h"
 #include "sim/saturate.h"
 
 int32_t Creature::DistanceSq(const Creature& other) const {
-  // The difference is truncated, not each coordinate. Within the field the result is far
-  // inside 32 bits; wide arithmetic only keeps a stray position from overflowing.
-  const int64_t dx = TruncToInt32(X - other.X);
-  const int64_t dy = TruncToInt32(Y - other.Y);
-  const uint64_t sum = static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy);
-  return sum > static_cast<uint64_t>(kInt32Max) ? kInt32Max : static_cast<int32_t>(sum);
+  return SquaredDistance(*this, other);
 }
 
 void Creature::RefineNeighbours() {
   const int32_t n = Settings->NeighbourCount;
   for (int32_t i = 1; i <= n; ++i) {
     // Every candidate is measured against the creature the slot held when its turn began.
-    // B's entries are read as their turn comes: when B is this creature, slots rewritten
-    // earlier in this pass are seen with their new contents.
     const Creature* b = Neighbours[i];
-    const int32_t d0 = DistanceSq(*b);
-    for (int32_t j = 1; j <= n; ++j) {
-      Creature* candidate = b->Neighbours[j];
-      if (DistanceSq(*candidate) < d0) Neighbours[i] = candidate;
-      if (candidate->Kind == kStranger) Neighbours[i] = candidate;
+    const int32_t d0 = SquaredDistance(*this, *b);
+    if (b == this) {
+      // B's entries are read as their turn comes: when B is this creature, slots rewritten
+      // earlier in this pass, this slot included, are seen with their new contents.
+      for (int32_t j = 1; j <= n; ++j) {
+        Creature* candidate = b->Neighbours[j];
+        if (SquaredDistance(*this, *candidate) < d0) Neighbours[i] = candidate;
+        if (candidate->Kind == kStranger) Neighbours[i] = candidate;
+      }
+      continue;
     }
+    // Another creature's list does not change during the pass over it, so the slot is
+    // written once, with the last candidate that was closer or a stranger; the candidates
+    // are then measured independently of each other, which is most of a frame's work.
+    Creature* chosen = Neighbours[i];
+    Creature* const* entries = b->Neighbours.entries;
+    for (int32_t j = 0; j < n; ++j) {
+      Creature* candidate = entries[j];
+      if (SquaredDistance(*this, *candidate) < d0 || candidate->Kind == kStranger)
+        chosen = candidate;
+    }
+    Neighbours[i] = chosen;
   }
   // A creature does not watch itself; when slot 1 holds itself too, the reference stays.
   for (int32_t i = 1; i <= n; ++i) {

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 inline constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 inline constexpr int32_t kInt32Min = std::numeric_limits<int32_t>::min();
 
@@ -19,7 +23,14 @@ inline int32_t SaturateToInt32(int64_t value) {
 // Truncation toward zero; beyond the range the nearest end, NaN 0.
 inline int32_t TruncToInt32(double value) {
   // One test for the usual case; the frame step converts thousands of distances.
+#if defined(__SSE2__)
+  // The processor's conversion gives the lowest value for everything it cannot convert,
+  // so any other result is the exact truncation.
+  const int32_t converted = _mm_cvttsd_si32(_mm_set_sd(value));
+  if (converted != kInt32Min) return converted;
+#else
   if (std::fabs(value) < 2147483648.0) return static_cast<int32_t>(value);
+#endif
   if (std::isnan(value)) return 0;
   return value > 0 ? kInt32Max : kInt32Min;
 }

@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
   if (cl.display_fault == "register") backend.SetDriverAvailable(false);
   if (cl.display_fault == "graphics") backend.SetDisplayAvailable(false);
   if (cl.no_mouse) TheMouseDriver().SetPresent(false);
+  // Frames whose picture nobody can capture are computed without their raster work.
+  backend.SetPictureQuery([&runner] { return runner.PictureMayBeCaptured(); });
   SetRandomState(static_cast<uint32_t>(*seed));
   // The program sets it first at its first generation change; the trace shows 0 until then.
   TheWorld.TotalFitness = 0;

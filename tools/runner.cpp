@@ -69,6 +69,12 @@ void Runner::FrameShown(int64_t frame, const World& world) {
   if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
 }
 
+bool Runner::PictureMayBeCaptured() const {
+  return std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),
+                            frame_) ||
+         player_.CaptureMayCome(frame_);
+}
+
 void Runner::EndRun(EndReason reason, const std::string& message) {
   if (!ended_) {
     ended_ = true;

@@ -36,6 +36,10 @@ class Runner : public RunObserver, public RunEnder {
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
 
+  // Whether the picture of the frame being drawn can be captured, by the script or by
+  // --screenshot-frames: the runner's answer to the backend's PictureWanted.
+  bool PictureMayBeCaptured() const;
+
   [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
 
   // After the program has returned `program_code`: records a quit if nothing else ended

@@ -13,7 +13,31 @@ bool SameState(const MouseState& a, const MouseState& b) {
 }  // namespace
 
 ScriptPlayer::ScriptPlayer(const Script& script, RunEnder& ender, int64_t stall_limit)
-    : script_(script), ender_(ender), stall_limit_(stall_limit) {}
+    : script_(script), ender_(ender), stall_limit_(stall_limit) {
+  const size_t count = script.blocks.size();
+  next_capture_gate_.assign(count + 1, kNever);
+  last_screenshot_.assign(count, 0);
+  for (size_t b = count; b-- > 0;) {
+    const ScriptBlock& block = script.blocks[b];
+    for (size_t e = 0; e < block.events.size(); ++e) {
+      if (block.events[e].kind == EventKind::kScreenshot) last_screenshot_[b] = e + 1;
+    }
+    if (block.gate == GateKind::kSetup) continue;  // stays kNever
+    next_capture_gate_[b] = last_screenshot_[b] > 0 ? block.frame : next_capture_gate_[b + 1];
+  }
+}
+
+bool ScriptPlayer::CaptureMayCome(int64_t frame) const {
+  if (Exhausted()) return false;
+  const ScriptBlock& block = script_.blocks[block_];
+  if (block.gate == GateKind::kSetup) return false;  // nothing is given during the frames
+  // The block under way still holds a screenshot: it opens at its gate, or has opened.
+  const int64_t gate =
+      last_screenshot_[block_] > next_ ? block.frame : next_capture_gate_[block_ + 1];
+  // A screenshot of frame N's picture is taken at frame N's pointer read or at frame
+  // N + 1's key test, so only a gate up to N + 1 can let one through.
+  return gate != kNever && gate <= frame + 1;
+}
 
 void ScriptPlayer::SetupEntered() {
   phase_ = Phase::kSetup;

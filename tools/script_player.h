@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/mouse_driver.h"
 #include "tools/run_end.h"
@@ -37,6 +38,14 @@ class ScriptPlayer {
   void BeforePointerRead();
   void AfterPointerRead(const MouseState& state);
 
+  // False when no screenshot of the script can be taken while the picture of frame
+  // `frame` (the frame that began last) is on view: from that frame's end until the next
+  // frame shows its page. A screenshot waits for its block's gate, blocks open in order,
+  // and a setup block opens only at a setup screen, which draws its own page before it
+  // reads input; so frame N may be left undrawn while the next screenshot's block opens at
+  // frame N + 2 or later, or at a setup screen, or no screenshot is left.
+  bool CaptureMayCome(int64_t frame) const;
+
   // Every event has been delivered.
   bool Exhausted() const { return block_ >= script_.blocks.size(); }
   // 0 before the first.
@@ -61,6 +70,11 @@ class ScriptPlayer {
 
   const Script& script_;
   RunEnder& ender_;
+  // For each block: the frame gate of the first block from it on that holds a screenshot,
+  // when no setup block comes first; kNever otherwise. One more entry for the end.
+  static constexpr int64_t kNever = INT64_MAX;
+  std::vector<int64_t> next_capture_gate_;
+  std::vector<size_t> last_screenshot_;  // per block: 1 + index of its last screenshot, or 0
   int64_t stall_limit_;
 
   Phase phase_ = Phase::kBetween;

@@ -1,5 +1,11 @@
 #include "tools/trace.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "tools/json_text.h"
@@ -50,20 +56,60 @@ void AppendSettings(std::string& out, const Settings& s) {
   out += '}';
 }
 
-// The slot (from 1) that holds `creature`, or 0 if it is in none.
-int32_t SlotOf(const World& world, const Creature* creature) {
-  for (int32_t i = 1; i <= world.Settings.PopulationSize; ++i) {
-    if ((*world.Creatures)[i] == creature) return i;
+// The slots of the population sorted by creature, so that each neighbour's slot is found
+// by a binary search instead of a walk through the population.
+class SlotTable {
+ public:
+  explicit SlotTable(const World& world, int32_t count) : count_(count) {
+    for (int32_t i = 1; i <= count; ++i) {
+      entries_[static_cast<size_t>(i - 1)] = {Key((*world.Creatures)[i]), i};
+    }
+    std::sort(entries_.begin(), entries_.begin() + count_);
   }
-  return 0;
-}
+  // The first slot (from 1) that holds `creature`, or 0 if none does.
+  int32_t SlotOf(const Creature* creature) const {
+    const auto end = entries_.begin() + count_;
+    const auto at = std::lower_bound(entries_.begin(), end, std::pair(Key(creature), int32_t{0}));
+    return at != end && at->first == Key(creature) ? at->second : 0;
+  }
+
+ private:
+  // Addresses as numbers: they are ordered as a whole, unlike pointers to distinct objects.
+  static uintptr_t Key(const Creature* creature) { return reinterpret_cast<uintptr_t>(creature); }
+  std::array<std::pair<uintptr_t, int32_t>, kMaxPopulation> entries_{};
+  int32_t count_;
+};
 
 }  // namespace
 
+const std::string& TraceGeneCache::Text(int32_t slot, const Genome& genes) {
+  Entry& entry = entries_[static_cast<size_t>(slot - 1)];
+  std::array<uint64_t, 7> bits;
+  for (size_t g = 0; g < bits.size(); ++g) bits[g] = std::bit_cast<uint64_t>(genes[g]);
+  if (!entry.valid || entry.bits != bits) {
+    entry.bits = bits;
+    entry.valid = true;
+    entry.text.clear();
+    for (size_t g = 0; g < genes.size(); ++g) {
+      if (g > 0) entry.text += ',';
+      AppendReal(entry.text, genes[g]);
+    }
+  }
+  return entry.text;
+}
+
 void TraceWriter::AppendCreatures(std::string& out, const World& world, bool with_fitness) {
+  TraceGeneCache cache;
+  AppendCreatures(out, world, with_fitness, cache);
+}
+
+void TraceWriter::AppendCreatures(std::string& out, const World& world, bool with_fitness,
+                                  TraceGeneCache& genes) {
   out += '[';
   // No population array exists before the first population is made.
-  const int32_t count = world.Creatures != nullptr ? world.Settings.PopulationSize : 0;
+  const int32_t count =
+      world.Creatures != nullptr ? std::clamp(world.Settings.PopulationSize, 0, kMaxPopulation) : 0;
+  const SlotTable slots(world, count);
   for (int32_t i = 1; i <= count; ++i) {
     const Creature& c = *(*world.Creatures)[i];
     if (i > 1) out += ',';
@@ -92,14 +138,11 @@ void TraceWriter::AppendCreatures(std::string& out, const World& world, bool wit
     out += ",\"vy\":";
     AppendReal(out, c.VY);
     out += ",\"genes\":[";
-    for (size_t g = 0; g < c.Genes.size(); ++g) {
-      if (g > 0) out += ',';
-      AppendReal(out, c.Genes[g]);
-    }
+    out += genes.Text(i, c.Genes);
     out += "],\"neighbours\":[";
     for (int32_t j = 1; j <= world.Settings.NeighbourCount; ++j) {
       if (j > 1) out += ',';
-      AppendInt(out, SlotOf(world, c.Neighbours[j]));
+      AppendInt(out, slots.SlotOf(c.Neighbours[j]));
     }
     out += "]}";
   }
@@ -118,7 +161,7 @@ bool TraceWriter::Start(int64_t frames_before, const World& world) {
   line_ += ",\"pop\":";
   AppendInt(line_, world.Settings.PopulationSize);
   line_ += ",\"creatures\":";
-  AppendCreatures(line_, world, false);
+  AppendCreatures(line_, world, false, genes_);
   line_ += "}\n";
   return file_.Write(line_);
 }
@@ -139,7 +182,7 @@ bool TraceWriter::Frame(int64_t frame, int64_t generation, const World& world) {
   line_ += ",\"rng\":";
   AppendInt(line_, RandomState());
   line_ += ",\"creatures\":";
-  AppendCreatures(line_, world, true);
+  AppendCreatures(line_, world, true, genes_);
   line_ += "}\n";
   return file_.Write(line_);
 }

@@ -3,12 +3,28 @@
 // shown and one `end` line. Lines go out as they are made; nothing is held back but the
 // file's buffer.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "sim/world.h"
 #include "tools/output_file.h"
+
+// The JSON text of each slot's genes, kept while the genes stay: they change only when a
+// creature is made, and a trace writes them every frame. Compared bit for bit.
+class TraceGeneCache {
+ public:
+  const std::string& Text(int32_t slot, const Genome& genes);  // slot from 1 to 35
+
+ private:
+  struct Entry {
+    std::array<uint64_t, 7> bits{};
+    bool valid = false;
+    std::string text;
+  };
+  std::array<Entry, kMaxPopulation> entries_;
+};
 
 class TraceWriter {
  public:
@@ -25,8 +41,11 @@ class TraceWriter {
 
   // The JSON form of the population, for tests and for the lines above.
   static void AppendCreatures(std::string& out, const World& world, bool with_fitness);
+  static void AppendCreatures(std::string& out, const World& world, bool with_fitness,
+                              TraceGeneCache& genes);
 
  private:
   std::string line_;  // reused, so a long run does not allocate per frame
+  TraceGeneCache genes_;
   OutputFile file_;
 };

@@ -1,6 +1,10 @@
 #include "ui/statistics.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <string>
 
 #include "platform/display.h"
 #include "sim/creature.h"
@@ -15,6 +19,38 @@ const char* const kAutoModeState[2] = {"OFF", "ON"};
 
 int16_t RowY(int32_t row) {
   return static_cast<int16_t>(8 * row);
+}
+
+// A text made from four reals, kept until one of them changes. A creature's genes change
+// only when it is made, the averages only at a generation change, while the panel is drawn
+// every frame; the reals are compared bit for bit, so the text is always that of the
+// values as they stand.
+struct CachedText {
+  std::array<uint64_t, 4> bits{};
+  bool valid = false;
+  std::string text;
+
+  template <typename Make>
+  const std::string& Of(const std::array<double, 4>& values, Make make) {
+    std::array<uint64_t, 4> now;
+    for (size_t i = 0; i < now.size(); ++i) now[i] = std::bit_cast<uint64_t>(values[i]);
+    if (!valid || now != bits) {
+      bits = now;
+      valid = true;
+      text = make();
+    }
+    return text;
+  }
+};
+
+// Row texts by slot: a slot keeps its creature from frame to frame.
+std::array<CachedText, kMaxPopulation> row_texts;
+CachedText averages_text;
+
+std::array<double, 4> ShownGenes(const Genome& genes) {
+  std::array<double, 4> shown;
+  for (size_t k = 0; k < shown.size(); ++k) shown[k] = genes[static_cast<size_t>(kShownGenes[k])];
+  return shown;
 }
 
 }  // namespace
@@ -54,19 +90,28 @@ void DrawStatistics(World& world) {
     creature.UpdateFitness();
     table[static_cast<size_t>(i - 1)] = {creature.Fitness, i};
   }
+  // The fitnesses above are the program's state; the ranking and the texts only a picture.
+  if (PictureSkipped()) return;
   RankByFitness(table, count);
 
   SetColour(kYellow);
   DrawText(kPanelX, 0, "Spd  Acc  Dll  Cll");
   for (int32_t k = 1; k <= count; ++k) {
-    const Creature& creature = *(*world.Creatures)[table[static_cast<size_t>(k - 1)].index];
-    DrawText(kPanelX, RowY(k), GeneRowText(creature.Genes));
+    const int32_t slot = table[static_cast<size_t>(k - 1)].index;
+    const Creature& creature = *(*world.Creatures)[slot];
+    const std::string& row = row_texts[static_cast<size_t>(slot - 1)].Of(
+        ShownGenes(creature.Genes), [&creature] { return GeneRowText(creature.Genes); });
+    DrawText(kPanelX, RowY(k), row);
   }
   DrawText(kPanelX, RowY(count + 2), "Averages:");
-  DrawText(kPanelX, RowY(count + 3), AveragesText(world));
+  std::array<double, 4> averages;
+  for (size_t k = 0; k < averages.size(); ++k) averages[k] = world.GeneStats[k].Average;
+  DrawText(kPanelX, RowY(count + 3),
+           averages_text.Of(averages, [&world] { return AveragesText(world); }));
 
   SetColour(kWhite);
+  static const std::string kAutoModeTexts[2] = {AutoModeText(false), AutoModeText(true)};
   DrawText(kPanelX, 326, "SPACE = Add Stranger");
-  DrawText(kPanelX, 334, AutoModeText(world.AutoMode));
+  DrawText(kPanelX, 334, kAutoModeTexts[world.AutoMode ? 1 : 0]);
   DrawText(kPanelX, 342, "B = Next Generation");
 }

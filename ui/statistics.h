@@ -5,7 +5,8 @@
 
 #include "sim/world.h"
 
-// Refreshes every creature's Fitness, ranks them and draws the panel.
+// Refreshes every creature's Fitness, ranks them and draws the panel; while the picture
+// is skipped (display.h), only the fitnesses are refreshed.
 void DrawStatistics(World& world);
 // Fixed point with two decimals, halves away from zero: 0.3 -> "0.30", -1 -> "-1.00".
 std::string RealToText(double value);

@@ -4,6 +4,8 @@
 // the input calls to deliver scripted events.
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -13,6 +15,11 @@ class HeadlessBackend : public Backend {
   bool RegisterDriver() override { return driver_available_; }
   bool OpenDisplay() override { return display_available_; }
   void CloseDisplay() override {}
+
+  // Without a query every picture is drawn; with one, it decides each frame's picture
+  // (a runner that knows when screenshots come, a fuzzer that takes none).
+  bool PictureWanted() override { return !picture_query_ || picture_query_(); }
+  void SetPictureQuery(std::function<bool()> query) { picture_query_ = std::move(query); }
 
   void BeforeKeyTest() override { NoteInputCall(); }
   // Nothing can ever arrive by itself: the program would wait for ever.
@@ -40,4 +47,5 @@ class HeadlessBackend : public Backend {
   bool retrace_ = false;
   bool driver_available_ = true;
   bool display_available_ = true;
+  std::function<bool()> picture_query_;
 };

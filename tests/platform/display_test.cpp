@@ -49,6 +49,26 @@ TEST_F(DisplayTest, StartAndModeGiveTwoBlackPagesInWhite) {
   EXPECT_EQ(Screen().Pixel(1, 1, 1), 0);
 }
 
+TEST_F(DisplayTest, PictureNobodyWantsIsLeftOutUntilThePageIsShown) {
+  Screen().Reset();
+  BeginPicture();  // no question asked: every picture is drawn
+  EXPECT_FALSE(PictureSkipped());
+  bool wanted = false;
+  backend_.SetPictureQuery([&wanted] { return wanted; });
+  SetDrawPage(1);
+  BeginPicture();
+  EXPECT_TRUE(PictureSkipped());
+  DrawLine(0, 0, 10, 0);
+  EXPECT_EQ(Screen().Pixel(1, 5, 0), 0);
+  ShowPage(1);  // ends the picture
+  EXPECT_FALSE(PictureSkipped());
+  DrawLine(0, 0, 10, 0);
+  EXPECT_EQ(Screen().Pixel(1, 5, 0), 15);
+  wanted = true;
+  BeginPicture();
+  EXPECT_FALSE(PictureSkipped());
+}
+
 TEST(ErrorText, KnownCodesHaveTheirTexts) {
   EXPECT_EQ(ErrorText(-2), "Graphics hardware not detected");
   EXPECT_EQ(ErrorText(-5), "Not enough memory to load driver");

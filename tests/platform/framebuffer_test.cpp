@@ -216,4 +216,24 @@ TEST_F(FramebufferTest, ShowingTheOtherPageMarksTheViewChanged) {
   EXPECT_GT(fb_->ShownVersion(), version);
 }
 
+TEST_F(FramebufferTest, SkippedDrawingLeavesThePagesAndTheirVersionAlone) {
+  fb_->SetColour(9);
+  fb_->DrawLine(0, 0, 639, 349);  // what the page held before
+  const Points before = Lit();
+  const uint64_t version = fb_->ShownVersion();
+  fb_->SetDrawingSkipped(true);
+  fb_->SetColour(12);
+  fb_->ClearPage();
+  fb_->PutPixel(5, 5);
+  fb_->DrawLine(10, 300, 200, 20);
+  fb_->DrawRectangle(1, 1, 100, 100);
+  fb_->DrawCircle(320, 175, 40);
+  fb_->DrawText(480, 8, "Spd  Acc  Dll  Cll");
+  EXPECT_EQ(Lit(), before);
+  EXPECT_EQ(fb_->ShownVersion(), version);
+  fb_->SetDrawingSkipped(false);
+  fb_->PutPixel(5, 5);
+  EXPECT_EQ(fb_->Pixel(0, 5, 5), 12);
+}
+
 }  // namespace

@@ -322,6 +322,36 @@ def case_pictures_at_four_to_three():
     check(sorted(set(picks)) == list(range(350)), "every row of the page is shown")
 
 
+def case_pictures_nobody_captures_change_nothing():
+    # Frames whose picture no screenshot can take are left undrawn: a screenshot of the
+    # script still shows exactly the picture of the frame before it, the same as the
+    # --screenshot-frames picture of a run that draws every frame, and the trace and the
+    # table are the same whether or not anything is photographed.
+    setup = ("key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\nkey S\n"
+             "at 2\nkey a\nkey SPACE\n")
+    shots = path("every")
+    code, _, err = run(setup, "--frames", "400", "--trace", path("drawn.jsonl"),
+                       "--generations", path("drawn.csv"), "--screenshot-dir", shots,
+                       "--screenshot-frames", ",".join(str(f) for f in range(1, 401)))
+    check(code == 0, f"exit {code}: {err}")
+    code, _, err = run(setup, "--frames", "400", "--trace", path("bare.jsonl"),
+                       "--generations", path("bare.csv"))
+    check(code == 0, f"exit {code}: {err}")
+    for a, b in (("drawn.jsonl", "bare.jsonl"), ("drawn.csv", "bare.csv")):
+        with open(path(a), "rb") as x, open(path(b), "rb") as y:
+            check(x.read() == y.read(), f"{a} and {b} differ")
+    # The block of frame 3 waits for the SPACE of frame 3: its screenshot comes at frame
+    # 4's key test. The others come at their own frame's key test.
+    takes = {3: 3, 57: 56, 58: 57, 200: 199, 399: 398}
+    script = setup + "".join(f"at {k}\nscreenshot {path(f'take-{k}.png')}\n" for k in takes)
+    code, _, err = run(script, "--frames", "400")
+    check(code == 0, f"exit {code}: {err}")
+    for k, shown in takes.items():
+        with open(path(f"take-{k}.png"), "rb") as x:
+            with open(os.path.join(shots, f"frame-{shown:06d}.png"), "rb") as y:
+                check(x.read() == y.read(), f"screenshot at frame {k} is not frame {shown}")
+
+
 def case_without_a_mouse():
     # Clicks pass without effect; the keys alone run the program.
     lines = traced("click 600 263\nkey S\nat 2\nkey ESC\nsetup\nclick 600 293\n", "--no-mouse")

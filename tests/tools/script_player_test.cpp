@@ -196,4 +196,35 @@ TEST_F(PlayerTest, LoneCodeZeroIsOneCode) {
   EXPECT_EQ(ReadKeyCode(), '1');
 }
 
+struct CaptureCase {
+  const char* script;
+  int64_t frame;  // the frame that has just begun
+  bool may_come;  // a screenshot may be taken while its picture is on view
+};
+
+class CaptureMayComeTest : public PlayerTest, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(CaptureMayComeTest, DrawsEveryFrameAScreenshotCanStillTake) {
+  const CaptureCase& c = GetParam();
+  Load(c.script);
+  player_->FrameBegins(c.frame);
+  EXPECT_EQ(player_->CaptureMayCome(c.frame), c.may_come) << c.script << " frame " << c.frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptureMayComeTest,
+    ::testing::Values(
+        // Taken at frame 10's key test, of the page frame 9 drew.
+        CaptureCase{"at 10\nscreenshot s.png\n", 8, false},
+        CaptureCase{"at 10\nscreenshot s.png\n", 9, true},
+        CaptureCase{"at 10\nscreenshot s.png\n", 10, true},
+        CaptureCase{"at 10\nkey b\nscreenshot s.png\n", 40, true},  // still to come
+        // A later block's gate bounds it: blocks open in order.
+        CaptureCase{"at 5\nkey SPACE\nat 6\nkey b\nat 20\nscreenshot s.png\n", 18, false},
+        CaptureCase{"at 5\nkey SPACE\nat 6\nkey b\nat 20\nscreenshot s.png\n", 19, true},
+        // A setup screen draws its own page before it reads input.
+        CaptureCase{"at 5\nkey SPACE\nsetup\nscreenshot s.png\nat 9\nscreenshot t.png\n", 8, false},
+        CaptureCase{"screenshot s.png\nkey S\n", 1, false},
+        CaptureCase{"at 5\nkey SPACE\n", 5, false}, CaptureCase{"", 1, false}));
+
 }  // namespace

@@ -125,6 +125,27 @@ TEST_F(PanelTest, RefreshesEveryFitness) {
   EXPECT_EQ(b.Fitness, -3);
 }
 
+TEST_F(PanelTest, RowShowsGenesChangedInTheSameCreature) {
+  Creature& a = Add(0, 1, 0.1, 0.5, -1.5);
+  DrawStatistics(world_);
+  a.Genes[gene::kAcc] = 0.7;  // the texts are kept between frames, but only while they hold
+  world_.GeneStats[0].Average = 9.25;
+  Screen().ClearPage();
+  DrawStatistics(world_);
+  EXPECT_TRUE(ShowsText(480, 8, "1.00 0.70 0.50 -1.50", kYellow));
+  EXPECT_TRUE(ShowsText(480, 32, "9.25 0.38 1.50 -3.00", kYellow));
+}
+
+TEST_F(PanelTest, PictureNobodyCapturesRefreshesTheFitnessesAlone) {
+  Creature& a = Add(0, 1, 0.1, 0.5, -1.5);
+  a.Energy = 12;
+  Screen().SetDrawingSkipped(true);
+  DrawStatistics(world_);
+  Screen().SetDrawingSkipped(false);
+  EXPECT_EQ(a.Fitness, 12);
+  EXPECT_EQ(CountColour(kYellow, 0, 0, 639, 349) + CountColour(kWhite, 0, 0, 639, 349), 0);
+}
+
 TEST_F(PanelTest, ShowsOnAfterAutoMode) {
   Add(0, 1, 0.1, 0.5, -1.5);
   world_.AutoMode = true;
