@@ -40,6 +40,8 @@ class MouseDriver {
   void HostButtonDown(uint16_t bit);
   void HostButtonUp(uint16_t bit);
   void HostAllButtonsUp() { held_ = 0; }
+  // Presses latched since the last read are forgotten; held buttons stay held.
+  void HostForgetPresses() { latched_ = 0; }
 
   bool CursorVisible() const { return present_ && hidden_ <= 0; }
   int16_t X() const { return x_; }

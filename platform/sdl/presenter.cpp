@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/framebuffer.h"
-#include "platform/sdl/picture.h"
+#include "platform/sdl/sharp_scaler.h"
 
 namespace {
 

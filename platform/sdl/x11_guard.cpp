@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<unsigned long> watched{0};
 std::atomic<bool> lost{false};
+Display* watched_display = nullptr;
 XErrorHandler earlier = nullptr;
 bool installed = false;
 
@@ -38,9 +39,19 @@ void GuardX11Window(SDL_Window* window) {
   SDL_VERSION(&wm.version);
   if (SDL_GetWindowWMInfo(window, &wm) != SDL_TRUE || wm.subsystem != SDL_SYSWM_X11) return;
   watched = wm.info.x11.window;
+  watched_display = wm.info.x11.display;
   lost = false;
 }
 
 bool X11WindowLost() {
   return lost.load();
+}
+
+bool X11WindowStillThere() {
+  const unsigned long id = watched.load();
+  if (id == 0 || watched_display == nullptr) return !lost.load();
+  XWindowAttributes attributes;
+  // A window that is gone fails the request; the guard's handler then notes it as lost.
+  const bool there = XGetWindowAttributes(watched_display, id, &attributes) != 0;
+  return there && !lost.load();
 }

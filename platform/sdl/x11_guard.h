@@ -13,3 +13,6 @@ void InstallX11ErrorGuard();
 void GuardX11Window(SDL_Window* window);
 // True once an X request for the watched window failed because it no longer exists.
 bool X11WindowLost();
+// Asks the X server whether the watched window still exists (one round trip); false once
+// it is gone. A window destroyed while nothing is drawn into it causes no error by itself.
+bool X11WindowStillThere();

@@ -10,3 +10,7 @@ void GuardX11Window(SDL_Window*) {}
 bool X11WindowLost() {
   return false;
 }
+
+bool X11WindowStillThere() {
+  return true;
+}

@@ -11,7 +11,7 @@
 #   wm       under openbox (skipped if it is not installed): minimised for real, the focus
 #            given to another window, closed from the window manager
 #   destroy  the window destroyed from outside (xdotool windowclose) during the
-#            simulation: exit code 0 within a second
+#            simulation, and while paused: exit code 0 within a second
 set -euo pipefail
 
 # The system's display libraries (D-Bus, Mesa) keep blocks to the end of the process that
@@ -223,6 +223,15 @@ group_destroy() {
   sleep 1
   xdotool windowclose "$window" 2>/dev/null || true
   expect_exit_zero "window destroyed during the simulation"
+
+  # Paused, nothing is drawn into the window, so no failed request tells of its loss.
+  start
+  key s
+  sleep 0.5
+  key Pause
+  [[ $(xdotool getwindowname "$window") == "evofield - paused"* ]] || fail "not paused"
+  xdotool windowclose "$window" 2>/dev/null || true
+  expect_exit_zero "window destroyed while paused"
 }
 
 trap 'drop_dummy 2>/dev/null; rm -f "${TMPDIR:-/tmp}/window-faults.$$.err"' EXIT

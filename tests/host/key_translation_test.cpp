@@ -1,4 +1,4 @@
-#include "platform/sdl/key_translation.h"
+#include "platform/host/key_translation.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(TranslateKeyDown, KeysWithoutCharactersGiveTheirPcCodes) {
       {"Del", Key(HostKey::kDelete), Kind::kExtended, 83},
       {"F1", Function(1), Kind::kExtended, 59},
       {"F10", Function(10), Kind::kExtended, 68},
-      {"F11 is not a classic key", Function(11), Kind::kNothing, 0},
+      {"F11 is no classic key: the host's", Function(11), Kind::kControl, 0},
       {"repeated Left", With(Key(HostKey::kLeft), false, false, true), Kind::kExtended, 75},
       {"repeated Backspace", With(Key(HostKey::kBackspace), false, false, true), Kind::kChar, 8},
       {"Ctrl+A", Letter('a', true), Kind::kChar, 1},
@@ -89,19 +89,22 @@ TEST(TranslateKeyDown, KeysThatTypeCharactersLeaveThemToTextInput) {
     EXPECT_EQ(TranslateKeyDown(down).kind, Kind::kNothing) << int(down.letter);
 }
 
-TEST(TranslateKeyDown, WindowControlsAreTakenByTheWindowOncePerPress) {
+TEST(TranslateKeyDown, HostControlsAreTakenByTheWindowOncePerPress) {
   struct Case {
     const char* name;
     HostKeyDown down;
-    WindowControl control;
+    HostControl control;
   };
   const Case cases[] = {
       {"Alt+Enter", With(Key(HostKey::kReturn), false, true, false),
-       WindowControl::kToggleFullscreen},
+       HostControl::kToggleFullscreen},
       {"Alt+keypad Enter", With(Key(HostKey::kKeypadEnter), false, true, false),
-       WindowControl::kToggleFullscreen},
-      {"Pause", Key(HostKey::kPause), WindowControl::kPause},
-      {"F12", Function(12), WindowControl::kToggleFast},
+       HostControl::kToggleFullscreen},
+      {"Pause", Key(HostKey::kPause), HostControl::kPause},
+      {"F12", Function(12), HostControl::kToggleFast},
+      {"Shift+F12", With(Function(12), true, false, false), HostControl::kToggleFour},
+      {"F11", Function(11), HostControl::kStep},
+      {"Print Screen", Key(HostKey::kPrintScreen), HostControl::kScreenshot},
   };
   for (const Case& c : cases) {
     const KeyAction action = TranslateKeyDown(c.down);

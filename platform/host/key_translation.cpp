@@ -1,4 +1,4 @@
-#include "platform/sdl/key_translation.h"
+#include "platform/host/key_translation.h"
 
 #include <utility>
 
@@ -6,12 +6,12 @@
 
 namespace {
 KeyAction Char(uint8_t code) {
-  return {KeyAction::Kind::kChar, code, WindowControl::kNone};
+  return {KeyAction::Kind::kChar, code, HostControl::kNone};
 }
 KeyAction Extended(uint8_t code) {
-  return {KeyAction::Kind::kExtended, code, WindowControl::kNone};
+  return {KeyAction::Kind::kExtended, code, HostControl::kNone};
 }
-KeyAction Control(WindowControl control) {
+KeyAction Control(HostControl control) {
   return {KeyAction::Kind::kControl, 0, control};
 }
 
@@ -49,7 +49,7 @@ KeyAction TranslateKeyDown(const HostKeyDown& down) {
   switch (down.key) {
     case HostKey::kReturn:
     case HostKey::kKeypadEnter:
-      if (down.alt) return down.repeat ? KeyAction{} : Control(WindowControl::kToggleFullscreen);
+      if (down.alt) return down.repeat ? KeyAction{} : Control(HostControl::kToggleFullscreen);
       return Char(keycode::kEnter);
     case HostKey::kEscape:
       return Char(keycode::kEsc);
@@ -80,11 +80,16 @@ KeyAction TranslateKeyDown(const HostKeyDown& down) {
     case HostKey::kFunction:
       if (down.number >= 1 && down.number <= 10)
         return Extended(static_cast<uint8_t>(keycode::kF1 + down.number - 1));
-      // F11 and F12 were invisible to the classic keyboard read: F12 is the window's.
-      if (down.number == 12 && !down.repeat) return Control(WindowControl::kToggleFast);
+      // F11 and F12 were invisible to the classic keyboard read: they are the host's.
+      if (down.repeat) return {};
+      if (down.number == 11) return Control(HostControl::kStep);
+      if (down.number == 12)
+        return Control(down.shift ? HostControl::kToggleFour : HostControl::kToggleFast);
       return {};
     case HostKey::kPause:
-      return down.repeat ? KeyAction{} : Control(WindowControl::kPause);
+      return down.repeat ? KeyAction{} : Control(HostControl::kPause);
+    case HostKey::kPrintScreen:
+      return down.repeat ? KeyAction{} : Control(HostControl::kScreenshot);
     case HostKey::kKeypad:
       return down.num_lock ? KeyAction{} : KeypadKey(down.letter);
     case HostKey::kLetter:

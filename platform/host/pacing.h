@@ -1,6 +1,7 @@
 #pragma once
-// Time arithmetic of the window: the PC's timer tick and display retrace emulated over a
-// steady clock, and how long the window may sleep when the program polls in vain.
+// Time arithmetic of a host (window or web page): the PC's timer tick and display retrace
+// emulated over a steady clock, and how long the host may sleep when the program polls in
+// vain.
 // Pure: every time is given in nanoseconds by the caller.
 
 #include <cstdint>
@@ -18,29 +19,42 @@ int64_t TicksAfter(int64_t ns);
 // The first moment, in nanoseconds, at which TicksAfter reaches `ticks` (ticks >= 0).
 int64_t TickStartNs(int64_t ticks);
 
+// How fast the tick counter runs: as the PC's, four times as fast, or as fast as the
+// program can go (the counter then moves on only when stepped).
+enum class Speed : uint8_t { kNormal, kFour, kFastest };
+
 // The tick counter since midnight. It counts running time (pauses excluded) from the
-// local time of day at start and restarts from 0 every 0x1800B0 ticks. In fast mode it
-// stands still until stepped, so a run goes as fast as it can and takes the same course.
+// local time of day at start and restarts from 0 every 0x1800B0 ticks. At the fastest
+// speed it stands still until stepped, so a run goes as fast as it can and takes the same
+// course. Every change of speed keeps the counter continuous: it never jumps back.
 class TickClock {
  public:
   explicit TickClock(int64_t ns_since_midnight_at_start = 0);
 
   uint32_t Value(int64_t running_ns) const;
-  // When Value next changes by itself; none while fast.
+  // The running time at which Value next changes by itself; none at the fastest speed.
   std::optional<int64_t> NextEdgeNs(int64_t running_ns) const;
 
-  bool Fast() const { return fast_; }
-  // Both directions keep the counter continuous: it never jumps back when fast mode ends.
-  void SetFast(bool fast, int64_t running_ns);
-  // One tick on (fast mode only).
+  Speed CurrentSpeed() const { return speed_; }
+  bool Fast() const { return speed_ == Speed::kFastest; }
+  void SetSpeed(Speed speed, int64_t running_ns);
+  void SetFast(bool fast, int64_t running_ns) {
+    SetSpeed(fast ? Speed::kFastest : Speed::kNormal, running_ns);
+  }
+  // One tick on (fastest speed only).
   void Step();
 
  private:
+  int64_t Multiplier() const { return speed_ == Speed::kFour ? 4 : 1; }
+  // Running time as the counter sees it: faster than real time at speed x4.
+  int64_t ScaledNs(int64_t running_ns) const;
   int64_t Count(int64_t running_ns) const;
   int64_t start_ns_;
+  int64_t base_running_ns_ = 0;  // where the current speed began ...
+  int64_t base_scaled_ns_ = 0;   // ... and the scaled time it began at
   int64_t adjust_ticks_ = 0;
   int64_t fast_ticks_ = 0;
-  bool fast_ = false;
+  Speed speed_ = Speed::kNormal;
 };
 
 // The 350-line mode refreshes 70.086 times a second (449 lines of 800 dots at 25.175 MHz);

@@ -1,4 +1,4 @@
-#include "platform/sdl/pacing.h"
+#include "platform/host/pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/pacing.h"
+#include "platform/host/pacing.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,9 +26,14 @@ int64_t TickStartNs(int64_t ticks) {
 TickClock::TickClock(int64_t ns_since_midnight_at_start)
     : start_ns_(std::clamp<int64_t>(ns_since_midnight_at_start, 0, kNanosPerDay)) {}
 
+int64_t TickClock::ScaledNs(int64_t running_ns) const {
+  const int64_t since = std::max<int64_t>(running_ns - base_running_ns_, 0);
+  return base_scaled_ns_ + since * Multiplier();
+}
+
 int64_t TickClock::Count(int64_t running_ns) const {
-  if (fast_) return fast_ticks_;
-  return TicksAfter(start_ns_ + std::max<int64_t>(running_ns, 0)) + adjust_ticks_;
+  if (Fast()) return fast_ticks_;
+  return TicksAfter(start_ns_ + ScaledNs(running_ns)) + adjust_ticks_;
 }
 
 uint32_t TickClock::Value(int64_t running_ns) const {
@@ -36,23 +41,32 @@ uint32_t TickClock::Value(int64_t running_ns) const {
 }
 
 std::optional<int64_t> TickClock::NextEdgeNs(int64_t running_ns) const {
-  if (fast_) return std::nullopt;
-  const int64_t next = TicksAfter(start_ns_ + std::max<int64_t>(running_ns, 0)) + 1;
-  return TickStartNs(next) - start_ns_;
+  if (Fast()) return std::nullopt;
+  const int64_t next = TicksAfter(start_ns_ + ScaledNs(running_ns)) + 1;
+  const int64_t scaled_edge = TickStartNs(next) - start_ns_;
+  const int64_t m = Multiplier();
+  const int64_t from = std::max(running_ns, base_running_ns_);
+  // Rounded up, so the counter has moved on at the moment returned.
+  return std::max(from, base_running_ns_ + (scaled_edge - base_scaled_ns_ + m - 1) / m);
 }
 
-void TickClock::SetFast(bool fast, int64_t running_ns) {
-  if (fast == fast_) return;
-  if (fast) {
-    fast_ticks_ = Count(running_ns);
+void TickClock::SetSpeed(Speed speed, int64_t running_ns) {
+  if (speed == speed_) return;
+  const int64_t count = Count(running_ns);
+  // Leaving the fastest speed, the counter goes on from the real running time; the
+  // adjustment below keeps it where the steps left it.
+  base_scaled_ns_ = Fast() ? std::max<int64_t>(running_ns, 0) : ScaledNs(running_ns);
+  base_running_ns_ = std::max<int64_t>(running_ns, 0);
+  speed_ = speed;
+  if (Fast()) {
+    fast_ticks_ = count;
   } else {
-    adjust_ticks_ = fast_ticks_ - TicksAfter(start_ns_ + std::max<int64_t>(running_ns, 0));
+    adjust_ticks_ = count - TicksAfter(start_ns_ + base_scaled_ns_);
   }
-  fast_ = fast;
 }
 
 void TickClock::Step() {
-  if (fast_) ++fast_ticks_;
+  if (Fast()) ++fast_ticks_;
 }
 
 bool RetraceEmulator::Read(int64_t ns) {

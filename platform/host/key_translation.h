@@ -1,8 +1,9 @@
 #pragma once
-// How host keyboard events become PC key codes, in plain values so it is tested without a
-// window. Printable characters come from text input (so any keyboard layout types what its
-// keys show); every other key comes from its key-down event, repeats included. A key that
-// yields a code from its key-down yields none from text input, and the reverse.
+// How host keyboard events (a window's or a web page's) become PC key codes and host
+// controls, in plain values so it is tested without a window. Printable characters come from text
+// input (so any keyboard layout types what its keys show); every other key comes from its key-down
+// event, repeats included. A key that yields a code from its key-down yields none from text input,
+// and the reverse.
 
 #include <cstdint>
 #include <string_view>
@@ -30,6 +31,7 @@ enum class HostKey : uint8_t {
   kFunction,  // `number` 1..12
   kKeypad,    // `letter` holds '0'..'9' or '.'
   kPause,
+  kPrintScreen,
 };
 
 struct HostKeyDown {
@@ -40,14 +42,23 @@ struct HostKeyDown {
   bool repeat = false;
 };
 
-// What the window does with a key itself; such keys never reach the program.
-enum class WindowControl : uint8_t { kNone, kToggleFullscreen, kPause, kToggleFast };
+// What the host does with a key itself; such keys never reach the program. They are keys
+// the program never reads: Pause, F11, F12, Print Screen and Alt+Enter.
+enum class HostControl : uint8_t {
+  kNone,
+  kToggleFullscreen,  // Alt+Enter
+  kPause,             // Pause: pause, and continue
+  kStep,              // F11: one frame forward, then paused
+  kToggleFast,        // F12: as fast as possible, and back to x1
+  kToggleFour,        // Shift+F12: x4, and back to x1
+  kScreenshot,        // Print Screen: the shown page as a PNG
+};
 
 struct KeyAction {
   enum class Kind : uint8_t { kNothing, kChar, kExtended, kControl };
   Kind kind = Kind::kNothing;
   uint8_t code = 0;  // the character code, or the key code after the 0 of an extended key
-  WindowControl control = WindowControl::kNone;
+  HostControl control = HostControl::kNone;
 };
 
 KeyAction TranslateKeyDown(const HostKeyDown& down);

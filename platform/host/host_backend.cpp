@@ -1,0 +1,369 @@
+#include "platform/host/host_backend.h"
+
+#include "platform/display.h"
+#include "platform/host/picture.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+
+namespace {
+// How often a host that waits long without drawing makes sure its display still exists.
+constexpr int64_t kProbeIntervalNs = 100'000'000;
+}  // namespace
+
+uint64_t PointerAnswer(const MouseState& state) {
+  return static_cast<uint64_t>(state.buttons) << 32 |
+         static_cast<uint64_t>(static_cast<uint16_t>(state.x)) << 16 |
+         static_cast<uint16_t>(state.y);
+}
+
+HostBackend::HostBackend(int64_t ns_since_midnight_at_start, int64_t steady_now_ns)
+    : clock_(ns_since_midnight_at_start),
+      start_ns_(steady_now_ns),
+      pixels_(static_cast<size_t>(kScreenWidth) * kScreenHeight) {}
+
+void HostBackend::DisplayOpened(int64_t refresh_ns) {
+  if (refresh_ns > 0) refresh_ns_ = refresh_ns;
+  quitting_ = false;
+  dirty_ = true;
+  hidden_ = false;
+  Publish(true);
+}
+
+void HostBackend::PageShown() {
+  last_call_ = Call::kOther;
+  if (!DisplayOpen()) return;
+  PumpEvents();
+  // Each frame is shown once; the fastest speed shows no more frames than the display can.
+  if (clock_.Fast()) {
+    PresentIfDue();
+  } else if (!hidden_) {
+    Present();
+  }
+  Publish(false);
+  ApplyControl(ControlEvent::kFrameShown);
+  if (controls_.paused) RunPaused();
+}
+
+void HostBackend::BeforeKeyTest() {
+  last_call_ = Call::kOther;
+  Service();
+  if (Observe(kKeyTest, Keys().Available())) {
+    SleepUntilSomethingCanChange();
+    Observe(kKeyTest, Keys().Available());
+  }
+}
+
+void HostBackend::WaitForKey() {
+  last_call_ = Call::kOther;
+  for (;;) {
+    Service();
+    pointer_.ProgramWaitsForKey(TheMouseDriver());
+    if (Keys().Available()) return;
+    Sleep(WaitTimeoutMs(NowNs(), {PresentDeadlineNs()}));
+  }
+}
+
+void HostBackend::AfterKeyRead(uint8_t /*code*/) {
+  last_call_ = Call::kOther;
+}
+
+void HostBackend::BeforePointerRead() {
+  last_call_ = Call::kOther;
+  pointer_.ProgramReadsPointer();
+  Service();
+  const MouseDriver& d = TheMouseDriver();
+  const uint64_t answer = PointerAnswer({d.HeldButtons(), d.X(), d.Y()});
+  const Seen& seen = seen_[kPointer];
+  if (seen.valid && answer == seen.answer && seen.epoch == epoch_ && seen.serial == fresh_serial_) {
+    watched_ |= 1u << kPointer;
+    SleepUntilSomethingCanChange();
+  }
+}
+
+void HostBackend::AfterPointerRead(const MouseState& state) {
+  // What the read really gave, a latched click included, is the answer to compare with.
+  Observe(kPointer, PointerAnswer(state));
+}
+
+uint32_t HostBackend::ClockTicks() {
+  const bool again = last_call_ == Call::kClock;
+  last_call_ = Call::kClock;
+  if (!DisplayOpen()) return clock_.Value(RunningNs());
+  Service();
+  // The fastest speed: a clock polled twice in a row is a pacing wait; it gets its tick at
+  // once.
+  if (clock_.Fast() && again && clock_.Value(RunningNs()) == last_clock_) clock_.Step();
+  uint32_t ticks = clock_.Value(RunningNs());
+  if (Observe(kClock, ticks) && !clock_.Fast()) {
+    SleepUntilSomethingCanChange();
+    ticks = clock_.Value(RunningNs());
+    Observe(kClock, ticks);
+  }
+  last_clock_ = ticks;
+  return ticks;
+}
+
+bool HostBackend::RetraceBit() {
+  last_call_ = Call::kOther;
+  if (!DisplayOpen()) return retrace_.Read(RunningNs());
+  Service();
+  if (controls_.speed != Speed::kNormal) {
+    // Faster than the PC does not wait for the display either.
+    fast_retrace_ = !fast_retrace_;
+    return fast_retrace_;
+  }
+  bool bit = retrace_.Read(RunningNs());
+  if (Observe(kRetrace, bit ? 1 : 0)) {
+    SleepUntilSomethingCanChange();
+    bit = retrace_.Read(RunningNs());
+    Observe(kRetrace, bit ? 1 : 0);
+  }
+  return bit;
+}
+
+void HostBackend::Control(HostControl control) {
+  switch (control) {
+    case HostControl::kToggleFullscreen:
+      ToggleFullscreen();
+      OnExposed();
+      break;
+    case HostControl::kScreenshot: {
+      const Framebuffer& screen = Screen();
+      SaveScreenshot(screen.Page(screen.ShownPage()));
+      break;
+    }
+    case HostControl::kPause:
+      ApplyControl(ControlEvent::kPause);
+      break;
+    case HostControl::kStep:
+      ApplyControl(ControlEvent::kStep);
+      break;
+    case HostControl::kToggleFast:
+      ApplyControl(ControlEvent::kToggleFast);
+      break;
+    case HostControl::kToggleFour:
+      ApplyControl(ControlEvent::kToggleFour);
+      break;
+    case HostControl::kNone:
+      break;
+  }
+}
+
+void HostBackend::Control(ControlEvent event) {
+  ApplyControl(event);
+}
+
+void HostBackend::ApplyControl(ControlEvent event) {
+  const bool frames = TheRunStatus().state == RunStatus::State::kRunning;
+  const ControlState next = NextControlState(controls_, event, frames);
+  const bool changed = next.paused != controls_.paused ||
+                       next.step_pending != controls_.step_pending || next.speed != controls_.speed;
+  controls_ = next;
+  clock_.SetSpeed(controls_.speed, RunningNs());
+  if (changed) {
+    Changed();
+    Publish(true);
+  }
+}
+
+void HostBackend::Service() {
+  if (quitting_) throw ProgramExit{0};
+  CheckStillThere();
+  if (!DisplayOpen()) return;
+  PumpEvents();
+  if (controls_.paused && !in_pause_) RunPaused();
+  if (TheRunStatus().state != published_state_) Publish(true);
+  PresentIfDue();
+}
+
+void HostBackend::CheckStillThere() {
+  const int64_t now = NowNs();
+  if (now - last_probe_ns_ < kProbeIntervalNs) return;
+  last_probe_ns_ = now;
+  if (DisplayOpen() && !StillThere()) OnQuit();
+}
+
+bool HostBackend::Observe(Kind kind, uint64_t answer) {
+  Seen& seen = seen_[kind];
+  const bool repeat = seen.valid && seen.answer == answer && seen.epoch == epoch_;
+  // Spinning means only repeats since this kind's last poll. A fresh answer of another
+  // kind in between (the frame's first clock read after the pacing wait's last) is not.
+  const bool idle = repeat && seen.serial == fresh_serial_;
+  if (!repeat) {
+    if (!seen.valid || seen.answer != answer) Changed();
+    ++fresh_serial_;
+  }
+  seen = {true, answer, epoch_, fresh_serial_};
+  watched_ |= 1u << kind;
+  return idle;
+}
+
+void HostBackend::SleepUntilSomethingCanChange() {
+  // Only the edges of what the program is watching can end its wait; input and the
+  // picture's next present can always matter.
+  const int64_t running = RunningNs();
+  std::optional<int64_t> tick_edge, retrace_edge;
+  if ((watched_ & (1u << kClock)) != 0) {
+    if (const auto edge = clock_.NextEdgeNs(running)) tick_edge = *edge - running;
+  }
+  if ((watched_ & (1u << kRetrace)) != 0)
+    retrace_edge = RetraceEmulator::NextEdgeNs(running) - running;
+  const int64_t now = NowNs();
+  auto from_now = [now](std::optional<int64_t> delta) -> std::optional<int64_t> {
+    if (!delta) return std::nullopt;
+    return now + *delta;
+  };
+  Sleep(WaitTimeoutMs(now, {from_now(tick_edge), from_now(retrace_edge), PresentDeadlineNs()}));
+}
+
+void HostBackend::Sleep(int timeout_ms) {
+  WaitEvents(timeout_ms);
+  Service();
+}
+
+void HostBackend::RunPaused() {
+  // Everything stands still, the clock included, until the pause ends; keys and clicks
+  // made meanwhile are taken by the pause. The host still redraws and can be closed.
+  pause_began_ns_ = NowNs();
+  in_pause_ = true;
+  while (controls_.paused) {
+    if (quitting_) break;
+    if (dirty_ && !hidden_) Present();
+    // A display taken away sends no event while nothing is drawn: look now and then.
+    WaitEvents(static_cast<int>(kProbeIntervalNs / 1'000'000));
+    CheckStillThere();
+  }
+  paused_ns_ += NowNs() - pause_began_ns_;
+  in_pause_ = false;
+  clock_.SetSpeed(controls_.speed, RunningNs());
+  Changed();
+  if (quitting_) throw ProgramExit{0};
+}
+
+void HostBackend::Publish(bool urgent) {
+  // A change of phase is shown at once.
+  urgent = urgent || TheRunStatus().state != published_state_;
+  published_state_ = TheRunStatus().state;
+  ShowStatus(TheRunStatus(), controls_, urgent);
+}
+
+void HostBackend::OnKeyDown(const HostKeyDown& down) {
+  Changed();
+  drop_text_ = false;
+  const KeyAction action = TranslateKeyDown(down);
+  if (in_pause_) {
+    // The pause takes every key: a control does its work, any other key continues.
+    if (action.kind == KeyAction::Kind::kControl) {
+      Control(action.control);
+    } else if (down.key != HostKey::kModifier && !down.repeat) {
+      ApplyControl(ControlEvent::kOtherKey);
+    }
+    drop_text_ = true;
+    return;
+  }
+  switch (action.kind) {
+    case KeyAction::Kind::kNothing:
+      return;
+    case KeyAction::Kind::kChar:
+      Keys().PushChar(action.code);
+      break;
+    case KeyAction::Kind::kExtended:
+      Keys().PushExtended(action.code);
+      break;
+    case KeyAction::Kind::kControl:
+      Control(action.control);
+      break;
+  }
+  // The key has been taken; any text it also types must not arrive a second time.
+  drop_text_ = true;
+}
+
+bool HostBackend::KeyTaken(const HostKeyDown& down) {
+  return TranslateKeyDown(down).kind != KeyAction::Kind::kNothing;
+}
+
+void HostBackend::OnKeyUp() {
+  Changed();
+  drop_text_ = false;
+}
+
+void HostBackend::OnText(std::string_view utf8) {
+  Changed();
+  if (drop_text_ || in_pause_) {
+    drop_text_ = false;
+    return;
+  }
+  for (uint8_t code : TranslateText(utf8)) Keys().PushChar(code);
+}
+
+void HostBackend::OnPointerMoved(int page_x, int page_y) {
+  Changed();
+  TheMouseDriver().HostMoveTo(page_x, page_y);
+}
+
+void HostBackend::OnButton(uint16_t bit, bool down) {
+  Changed();
+  if (!down) {
+    pointer_.Release(TheMouseDriver(), bit);
+  } else if (!in_pause_) {  // a click into the pause is dropped
+    pointer_.Press(TheMouseDriver(), bit, NowNs());
+  }
+}
+
+void HostBackend::OnFocus(bool gained) {
+  Changed();
+  if (gained) {
+    pointer_.FocusGained(NowNs());
+  } else {
+    pointer_.FocusLost(TheMouseDriver());
+  }
+}
+
+void HostBackend::OnVisible(bool visible) {
+  Changed();
+  hidden_ = !visible;
+  if (visible) dirty_ = true;
+}
+
+void HostBackend::OnExposed() {
+  Changed();
+  dirty_ = true;
+}
+
+void HostBackend::OnQuit() {
+  quitting_ = true;
+  throw ProgramExit{0};
+}
+
+bool HostBackend::PresentPending() const {
+  if (hidden_) return false;
+  const MouseDriver& d = TheMouseDriver();
+  const bool cursor = d.CursorVisible();
+  return dirty_ || presented_version_ != Screen().ShownVersion() ||
+         cursor != presented_cursor_visible_ ||
+         (cursor && (d.X() != presented_cursor_x_ || d.Y() != presented_cursor_y_));
+}
+
+std::optional<int64_t> HostBackend::PresentDeadlineNs() const {
+  if (!PresentPending()) return std::nullopt;
+  return last_present_ns_ + refresh_ns_;
+}
+
+void HostBackend::PresentIfDue() {
+  if (PresentPending() && NowNs() >= last_present_ns_ + refresh_ns_) Present();
+}
+
+void HostBackend::Present() {
+  const MouseDriver& d = TheMouseDriver();
+  const Framebuffer& screen = Screen();
+  presented_version_ = screen.ShownVersion();
+  presented_cursor_visible_ = d.CursorVisible();
+  presented_cursor_x_ = d.X();
+  presented_cursor_y_ = d.Y();
+  dirty_ = false;
+  last_present_ns_ = NowNs();
+  CursorShown(presented_cursor_visible_);
+  ComposePicture(screen.Page(screen.ShownPage()), presented_cursor_visible_, presented_cursor_x_,
+                 presented_cursor_y_, pixels_.data());
+  ShowPicture(pixels_.data());
+}

@@ -1,0 +1,139 @@
+#include "platform/host/host_backend.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "tests/host/fake_host.h"
+
+namespace {
+
+// A frame loop as the program runs it: read the clock, show a frame, wait for the clock's
+// next tick, read the pointer.
+class HostBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Keys().Clear();
+    TheRunStatus() = RunStatus{};
+    TheRunStatus().state = RunStatus::State::kRunning;
+    host_.OpenDisplay();
+  }
+  void TearDown() override {
+    Keys().Clear();
+    TheRunStatus() = RunStatus{};
+  }
+
+  // Frames shown until the steps run out (or `limit` frames).
+  int RunFrames(int limit = 1000) {
+    int frames = 0;
+    try {
+      while (frames < limit) {
+        ticks_.push_back(host_.ClockTicks());
+        ++frames;
+        host_.PageShown();
+        while (host_.ClockTicks() == ticks_.back()) {
+        }
+        host_.BeforePointerRead();
+        host_.AfterPointerRead(TheMouseDriver().Read());
+      }
+    } catch (const StepsRanOut&) {
+    }
+    return frames;
+  }
+  void Then(std::function<void(FakeHost&)> step) { host_.steps.push_back(std::move(step)); }
+  void Idle(int n) {
+    for (int i = 0; i < n; ++i) Then([](FakeHost&) {});
+  }
+
+  FakeHost host_;
+  std::vector<uint32_t> ticks_;
+};
+
+TEST_F(HostBackendTest, PausedNoFrameIsShownAndAStepShowsExactlyOne) {
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });
+  Idle(20);  // two seconds paused
+  Then([](FakeHost& h) {
+    HostKeyDown f11;
+    f11.key = HostKey::kFunction;
+    f11.number = 11;
+    h.OnKeyDown(f11);
+  });
+  Idle(20);
+  EXPECT_EQ(RunFrames(), 2);
+  EXPECT_TRUE(host_.Controls().paused);
+  EXPECT_EQ(host_.title, "evofield - paused - generation 0 - best 0");
+}
+
+TEST_F(HostBackendTest, ThePausedTimeDoesNotCountOnTheClock) {
+  Idle(30);  // a few frames' pacing waits
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });
+  Idle(50);  // five seconds paused
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });
+  Idle(30);
+  RunFrames();
+  // Every frame took one tick: the pause left no gap in the count.
+  for (size_t i = 1; i < ticks_.size(); ++i) EXPECT_EQ(ticks_[i], ticks_[i - 1] + 1) << i;
+}
+
+TEST_F(HostBackendTest, AKeyOtherThanTheStepKeyContinuesAndIsTakenByThePause) {
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });
+  Idle(3);
+  Then([](FakeHost& h) { h.Type("x"); });
+  Idle(20);
+  const int frames = RunFrames(5);
+  EXPECT_EQ(frames, 5);
+  EXPECT_FALSE(host_.Controls().paused);
+  EXPECT_FALSE(Keys().Available());
+}
+
+TEST_F(HostBackendTest, KeysReachTheProgramWhenNotPaused) {
+  Then([](FakeHost& h) {
+    h.Type("x");
+    h.Key(HostKey::kLeft);
+  });
+  RunFrames(3);
+  ASSERT_EQ(Keys().CodesWaiting(), 3);
+  EXPECT_EQ(Keys().Pop(), 'x');
+  EXPECT_EQ(Keys().Pop(), 0);
+  EXPECT_EQ(Keys().Pop(), keycode::kLeft);
+}
+
+TEST_F(HostBackendTest, ADisplayTakenAwayWhilePausedEndsTheProgram) {
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });
+  Idle(3);
+  Then([](FakeHost& h) { h.there = false; });
+  Idle(3);
+  try {
+    RunFrames();
+    FAIL() << "the program went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.code, 0);
+  }
+  EXPECT_GE(host_.steps.size(), 1u);  // ended within two probes
+}
+
+TEST_F(HostBackendTest, TheFastestSpeedShowsFramesWithoutSleeping) {
+  Then([](FakeHost& h) {
+    HostKeyDown f12;
+    f12.key = HostKey::kFunction;
+    f12.number = 12;
+    h.OnKeyDown(f12);
+  });
+  const int frames = RunFrames(500);
+  EXPECT_EQ(frames, 500);
+  EXPECT_EQ(host_.sleeps, 1);
+  for (size_t i = 1; i < ticks_.size(); ++i) EXPECT_EQ(ticks_[i], ticks_[i - 1] + 1) << i;
+}
+
+TEST_F(HostBackendTest, SpeedFourRunsTheClockFourTimesAsFast) {
+  host_.Control(ControlEvent::kSpeedFour);
+  for (int i = 0; i < 1000; ++i) Then([](FakeHost&) {});
+  const int frames = RunFrames(200);
+  ASSERT_EQ(frames, 200);
+  // 200 ticks of 54.9 ms at four times the speed.
+  const double seconds = static_cast<double>(host_.now_ns) / kNanosPerSecond;
+  EXPECT_NEAR(seconds, 200 / kTicksPerSecond / 4, 0.1);
+}
+
+}  // namespace
