@@ -4,8 +4,9 @@
 // Rules of use: MarkHeap once, then allocate; HeapFree single blocks at will (they are
 // reused by later allocations of the same size); ReleaseHeap(mark) frees every block
 // allocated after the mark at once, without running destructors. Releasing to a mark that
-// lies above the current top is a programming error and aborts. Debug builds poison freed
-// and released memory so a stale creature pointer fails fast.
+// lies above the current top is a programming error and aborts. Freed and released memory
+// is filled with 0xDD in every build, and closed to AddressSanitizer in the sanitizer
+// build, so a stale creature pointer fails fast there and reads nonsense elsewhere.
 
 #include <cstddef>
 #include <new>
@@ -23,7 +24,6 @@ void HeapFree(void* block, size_t bytes);
 
 size_t HeapLiveBlocks();  // blocks allocated and not yet freed or released
 size_t HeapTop();         // bytes in use up to the highest block
-size_t HeapHighWater();   // the largest top seen
 
 // Construct a T in the arena; destroy with HeapDelete.
 template <class T, class... Args>
