@@ -10,7 +10,6 @@
 
 inline constexpr int16_t kGraphicsOk = 0;
 inline constexpr int16_t kGraphicsNotDetected = -2;
-inline constexpr int16_t kGraphicsNoMemory = -5;
 inline constexpr int16_t kGraphicsInvalidMode = -10;
 
 // Makes the display driver available; negative result = error code (also in LastError).

@@ -291,12 +291,6 @@ std::string Script::Excerpt(int32_t line) const {
   return it != excerpts.end() && it->first == line ? it->second : std::string();
 }
 
-size_t Script::EventCount() const {
-  size_t count = 0;
-  for (const ScriptBlock& block : blocks) count += block.events.size();
-  return count;
-}
-
 bool ParseScript(std::istream& in, Script& script, ScriptError& error) {
   script = Script{};
   script.blocks.emplace_back();  // the lines before the first gate wait for the first setup

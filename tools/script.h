@@ -40,7 +40,6 @@ struct Script {
 
   // A short printable form of the given line, or "" when it holds no event.
   std::string Excerpt(int32_t line) const;
-  size_t EventCount() const;
 };
 
 struct ScriptError {
