@@ -9,10 +9,12 @@
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "sim/population.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
 #include "ui/setup_screen.h"
+#include "ui/setup_screen_layout.h"
 #include "ui/statistics.h"
 
 Application TheApplication;
@@ -39,9 +41,9 @@ void Application::Init() {
   if (GraphError != 0) EndWithMessage("Graphics error:", ErrorText(GraphError), 1);
   SetMode(1);
   CreatePointer();
-  Pointer().SetXRange(480, 640);
-  Pointer().SetYRange(0, 350);
-  Pointer().SetPosition(560, 170);
+  Pointer().SetXRange(kPointerMinX, kPointerMaxX);
+  Pointer().SetYRange(kPointerMinY, kPointerMaxY);
+  Pointer().SetPosition(kPointerStartX, kPointerStartY);
   SetDefaults(TheWorld);
   MarkHeap(TheWorld.HeapMark);
 }
@@ -89,8 +91,8 @@ void Application::RunFrame() {
   // changes no picture that anyone does.
   BeginPicture();
   ClearPage();
-  SetColour(15);
-  DrawLine(476, 0, 476, 349);
+  SetColour(colour::kWhite);
+  DrawLine(kDividerX, 0, kDividerX, kScreenHeight - 1);
   FrameStep(TheWorld);
   if (TheWorld.ShowStatistics) DrawStatistics(TheWorld);
   ShowPage(Page);

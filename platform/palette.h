@@ -1,8 +1,15 @@
 #pragma once
-// The standard 16-colour palette, used only to present pages (the program never changes it).
+// The standard 16-colour palette: the colours' names as SetColour takes them, and their
+// light, used only to present pages (the program never changes the palette).
 
 #include <array>
 #include <cstdint>
+
+namespace colour {
+inline constexpr int kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5,
+                     kBrown = 6, kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10,
+                     kLightCyan = 11, kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15;
+}  // namespace colour
 
 struct Rgb {
   uint8_t r, g, b;

@@ -19,8 +19,8 @@ void SetDefaults(World& world) {
       .StrangerIdleDose = 0.0,
       .StrangerContactDose = -40.0,
   };
-  world.NativeTemplate = {.Energy = 10, .Safety = 10, .Colour = 10, .Kind = 0};
-  world.StrangerTemplate = {.Energy = 10, .Safety = 10, .Colour = 13, .Kind = 1};
+  world.NativeTemplate = {.Energy = 10, .Safety = 10, .Colour = colour::kLightGreen, .Kind = 0};
+  world.StrangerTemplate = {.Energy = 10, .Safety = 10, .Colour = colour::kLightMagenta, .Kind = 1};
   world.GeneLow = {1.0, 0.1, 0.05, 0.0, 10.0, -5.0, 10.0};
   world.GeneHigh = {8.0, 2.0, 0.8, 3.0, 40.0, -1.0, 50.0};
   world.StrangerGenome = {5.0, 0.8, 0.3, 1.0, 20.0, -1.0, 30.0};

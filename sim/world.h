@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/heap.h"
+#include "platform/palette.h"
 
 class Creature;
 
@@ -80,7 +81,7 @@ struct CreatureTemplate {
 };
 
 inline constexpr int32_t kNative = 0, kStranger = 1;
-inline constexpr uint8_t kDeadColour = 2;  // marks a stranger that died this frame
+inline constexpr uint8_t kDeadColour = colour::kGreen;  // marks a stranger that died this frame
 
 struct GeneStat {
   double Sum;

@@ -2,14 +2,15 @@
 
 #include "platform/keyboard.h"
 #include "ui/setting_rows.h"
+#include "ui/setup_screen_layout.h"
 
 int32_t ChoiceFromPointer(int16_t y) {
   int32_t choice = kChoiceNone;
   for (int32_t i = 1; i <= kRowCount; ++i) {
     if (28 * (i - 1) <= y && y < 28 * i) choice = i;
   }
-  if (y >= 256 && y <= 270) choice = kChoiceStart;
-  if (y >= 286 && y <= 300) choice = kChoiceExit;
+  if (y >= kStartBox.y1 && y <= kStartBox.y2) choice = kChoiceStart;
+  if (y >= kExitBox.y1 && y <= kExitBox.y2) choice = kChoiceExit;
   return choice;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
+#include "platform/palette.h"
 #include "sim/population.h"
 #include "ui/choice.h"
 #include "ui/editor.h"
@@ -14,7 +15,11 @@
 
 namespace {
 
-constexpr int kWhite = 15, kBlack = 0, kYellow = 14, kLightGreen = 10, kLightRed = 12;
+using colour::kBlack, colour::kLightGreen, colour::kLightRed, colour::kWhite, colour::kYellow;
+
+void DrawBox(const BoxCorners& box) {
+  DrawRectangle(box.x1, box.y1, box.x2, box.y2);
+}
 
 void DrawValue(int32_t row, const std::string& text) {
   const ValuePosition at = ValueTextPosition(row);
@@ -22,8 +27,7 @@ void DrawValue(int32_t row, const std::string& text) {
 }
 
 void DrawValueBox(int32_t row, const std::string& text) {
-  const BoxCorners box = ValueBox(row, static_cast<int32_t>(text.size()));
-  DrawRectangle(box.x1, box.y1, box.x2, box.y2);
+  DrawBox(ValueBox(row, static_cast<int32_t>(text.size())));
 }
 
 void DrawValueAndBox(int32_t row, const std::string& text) {
@@ -36,7 +40,7 @@ void DrawScreen(const World& world) {
   SetDrawPage(0);
   ClearPage();
   SetColour(kWhite);
-  DrawLine(476, 0, 476, 349);
+  DrawLine(kDividerX, 0, kDividerX, kScreenHeight - 1);
   for (int32_t i = 1; i <= kRowCount; ++i) {
     const ValuePosition label = LabelPosition(i);
     DrawText(label.x, label.y, Row(i).label);
@@ -44,12 +48,12 @@ void DrawScreen(const World& world) {
     DrawText(mark.x, mark.y, "_");
   }
   SetColour(kLightGreen);
-  DrawText(500, 260, "START EVOLUTION");
-  DrawText(500, 261, "_");
-  DrawRectangle(496, 256, 624, 270);
+  DrawText(kStartText.x, kStartText.y, "START EVOLUTION");
+  DrawText(kStartText.x, kStartText.y + 1, "_");
+  DrawBox(kStartBox);
   SetColour(kLightRed);
-  DrawText(490, 290, "ESC = EXIT PROGRAM");
-  DrawRectangle(486, 286, 638, 300);
+  DrawText(kExitText.x, kExitText.y, "ESC = EXIT PROGRAM");
+  DrawBox(kExitBox);
   SetColour(kWhite);
   for (int32_t i = 1; i <= kRowCount; ++i) DrawValueAndBox(i, ValueText(world.Settings, i));
 }

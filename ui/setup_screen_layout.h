@@ -1,7 +1,17 @@
 #pragma once
-// Where the setup screen puts each row's parts, in page pixels.
+// Where the page's parts lie, in page pixels: the field left of the divider, the panel
+// right of it, and on the setup screen each row's parts and the two choices' boxes.
 
 #include <cstdint>
+
+// The white line from top to bottom between the field and the panel.
+inline constexpr int16_t kDividerX = 476;
+
+// The pointer stays in the panel: x from 480 to 640, y from 0 to 350.
+inline constexpr int16_t kPointerMinX = 480, kPointerMaxX = 640;
+inline constexpr int16_t kPointerMinY = 0, kPointerMaxY = 350;
+// Where it appears at start-up.
+inline constexpr int16_t kPointerStartX = 560, kPointerStartY = 170;
 
 struct ValuePosition {
   int16_t x;
@@ -11,6 +21,13 @@ struct ValuePosition {
 struct BoxCorners {
   int16_t x1, y1, x2, y2;
 };
+
+// START EVOLUTION and ESC = EXIT PROGRAM: a text in a box. A button pressed at a height
+// from a box's top to its bottom chooses it, wherever the pointer is across.
+inline constexpr BoxCorners kStartBox{496, 256, 624, 270};
+inline constexpr ValuePosition kStartText{500, 260};
+inline constexpr BoxCorners kExitBox{486, 286, 638, 300};
+inline constexpr ValuePosition kExitText{490, 290};
 
 // Top-left of row i's label.
 ValuePosition LabelPosition(int32_t row);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/display.h"
+#include "platform/palette.h"
 #include "sim/creature.h"
 #include "ui/ranking.h"
 #include "ui/value_text.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int16_t kPanelX = 480;
-constexpr int kYellow = 14, kWhite = 15;
+using colour::kWhite, colour::kYellow;
 const char* const kAutoModeState[2] = {"OFF", "ON"};
 
 int16_t RowY(int32_t row) {

@@ -5,8 +5,10 @@
 
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/palette.h"
 #include "shell_fixture.h"
 #include "sim/world.h"
+#include "ui/setup_screen_layout.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ TEST_F(FrameLoopTest, PagesAlternateFromPageOneWhileTheOtherIsOnView) {
 }
 
 TEST_F(FrameLoopTest, EveryFrameStartsOnTheDividerOverAClearedPage) {
-  constexpr int kUnusedColour = 9;  // nothing the program draws is light blue
+  constexpr int kUnusedColour = colour::kLightBlue;  // nothing the program draws is light blue
   Play("key S");
   recorder_.stop_after = 1;
   recorder_.on_frame_begins = [](int64_t) {
@@ -85,7 +87,7 @@ TEST_F(FrameLoopTest, EveryFrameStartsOnTheDividerOverAClearedPage) {
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x)
       ASSERT_NE(Screen().Pixel(page, x, y), kUnusedColour) << x << "," << y;
-    divider += Screen().Pixel(page, 476, y) == 15;
+    divider += Screen().Pixel(page, kDividerX, y) == colour::kWhite;
   }
   // Creatures at the field's right edge may cover a few of its pixels.
   EXPECT_GE(divider, kScreenHeight - 20);

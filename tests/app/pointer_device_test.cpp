@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shell_fixture.h"
+#include "ui/setup_screen_layout.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(PointerDeviceTest, ButtonFieldsFollowTheDriverBits) {
 
 TEST_F(PointerDeviceTest, XRangeOfThePanelHoldsEveryRead) {
   CreatePointer();
-  Pointer().SetXRange(480, 640);
+  Pointer().SetXRange(kPointerMinX, kPointerMaxX);
   for (int x : {-32768, -1, 0, 479, 480, 560, 640, 641, 32767}) {
     TheMouseDriver().HostMoveTo(x, 100);
     Pointer().Read();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/palette.h"
 #include "sim/creature.h"
 #include "sim/population.h"
 #include "ui/setting_rows.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kWhite = 15, kYellow = 14, kBlack = 0;
+using colour::kBlack, colour::kLightGreen, colour::kLightRed, colour::kWhite, colour::kYellow;
 
 // The value area of row i: its text cells and its box, wide enough for any value.
 int CountInValueArea(int32_t row, int colour) {
@@ -82,16 +83,17 @@ TEST_F(SetupScreenTest, DrawsTheRowsWithTheirMarksLabelsAndValues) {
 TEST_F(SetupScreenTest, DrawsTheTwoChoicesAndTheDivider) {
   EXPECT_FALSE(RunSetup());
   EXPECT_TRUE(ShowsDrawing(496, 256, 624, 270, [](Framebuffer& fb) {
-    fb.SetColour(10);
+    fb.SetColour(kLightGreen);
     fb.DrawText(500, 260, "START EVOLUTION");
     fb.DrawText(500, 261, "_");
     fb.DrawRectangle(496, 256, 624, 270);
   }));
   EXPECT_TRUE(ShowsDrawing(486, 286, 638, 300, [](Framebuffer& fb) {
-    fb.SetColour(12);
+    fb.SetColour(kLightRed);
     fb.DrawText(490, 290, "ESC = EXIT PROGRAM");
     fb.DrawRectangle(486, 286, 638, 300);
   }));
+  EXPECT_EQ(kDividerX, 476);
   EXPECT_EQ(CountColour(kWhite, 476, 0, 476, 349), 350);
   EXPECT_EQ(CountColour(kBlack, 0, 0, 475, 349), 476 * 350);  // the field stays black
   EXPECT_TRUE(TheMouseDriver().CursorVisible());              // shown while choosing

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/palette.h"
 #include "sim/creature.h"
 #include "ui/ranking.h"
 #include "ui_fixture.h"
 
 namespace {
 
-constexpr int kYellow = 14, kWhite = 15;
+using colour::kWhite, colour::kYellow;
 
 struct RankCase {
   std::vector<int32_t> fitness;  // of creatures 1, 2, 3, ...

@@ -26,6 +26,7 @@
 #include "tools/script_player.h"
 #include "tools/scripted_backend.h"
 #include "ui/setup_screen.h"
+#include "ui/setup_screen_layout.h"
 
 // Thrown when the program waits for input and the script has nothing left.
 struct ScriptEnded {};
@@ -49,9 +50,9 @@ class UiTest : public ::testing::Test, public RunEnder {
     TheWorld.ReturnToMenu = true;
     Screen().Reset();
     CreatePointer();
-    Pointer().SetXRange(480, 640);
-    Pointer().SetYRange(0, 350);
-    Pointer().SetPosition(560, 170);
+    Pointer().SetXRange(kPointerMinX, kPointerMaxX);
+    Pointer().SetYRange(kPointerMinY, kPointerMaxY);
+    Pointer().SetPosition(kPointerStartX, kPointerStartY);
     MarkHeap(TheWorld.HeapMark);
   }
   void TearDown() override {
