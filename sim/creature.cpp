@@ -80,10 +80,14 @@ void Creature::Mutate() {
   }
 }
 
-void Creature::UpdateFitness() {
+int32_t Creature::FitnessOfScores() const {
   const double sum = static_cast<double>(Energy) * Settings->EnergyFactor +
                      static_cast<double>(Safety) * Settings->SafetyFactor;
-  Fitness = TruncToInt32(sum);
+  return TruncToInt32(sum);
+}
+
+void Creature::UpdateFitness() {
+  Fitness = FitnessOfScores();
 }
 
 void Creature::Done() {

@@ -42,6 +42,8 @@ class Creature {
   void Mutate();
   // Fitness := trunc(Energy * EnergyFactor + Safety * SafetyFactor), saturated to 32 bits.
   void UpdateFitness();
+  // The fitness that UpdateFitness would store, leaving Fitness alone.
+  int32_t FitnessOfScores() const;
   // Frees the neighbour array and the creature itself.
   void Done();
 

@@ -17,6 +17,7 @@ void NextGeneration(World& world) {
     creatures[size] = nullptr;
     --size;
   }
+  Observer().GenerationEnding(world);
 
   world.TotalFitness = EvaluateFitness(world);
 

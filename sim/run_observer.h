@@ -16,6 +16,9 @@ class RunObserver {
   // A setup screen has created a new population; no frame of it has been drawn yet, and the
   // wait for the buttons' release that ends the setup phase is still to come.
   virtual void PopulationCreated(const World& world) { (void)world; }
+  // A generation change has begun: the strangers are gone, and the natives of the ending
+  // generation still have the scores they earned, their fitnesses not yet worked out.
+  virtual void GenerationEnding(const World& world) { (void)world; }
   // The end of a generation change.
   virtual void GenerationChanged(const World& world) { (void)world; }
   // Frame `frame` (counted from 1 since the program started) begins.

@@ -29,6 +29,8 @@
 namespace {
 
 constexpr int kBadUsage = 2;
+// What a run without --script behaves as, for its provenance.
+constexpr std::string_view kDefaultScriptText = "key S\n";
 
 int Complain(const std::string& message) {
   std::string line = "evofield-headless: " + message;
@@ -72,6 +74,7 @@ struct CommandLine {
   std::string screenshot_frames;
   std::string generations_path;
   std::string plot_path;
+  std::string provenance_path;
   std::string display_fault;
   bool no_mouse = false;
 };
@@ -117,6 +120,10 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--plot", cl.plot_path, "draw the gene averages by generation into a PNG")
       ->type_name("FILE");
+  app.add_option("--provenance", cl.provenance_path,
+                 "when the run ends well, write its program version, settings, seed, frames and "
+                 "script digest to FILE as JSON, last of all outputs")
+      ->type_name("FILE");
   app.add_flag("--no-mouse", cl.no_mouse, "run without a mouse driver");
   app.add_option("--display-fault", cl.display_fault,
                  "make the display fail at start-up: register or graphics")
@@ -155,21 +162,29 @@ int main(int argc, char** argv) {
     }
     options.screenshot_dir = cl.screenshot_dir;
   }
-  if (!cl.plot_path.empty()) {
-    const std::filesystem::path parent = PathOf(cl.plot_path).parent_path();
+  for (const auto& [option, file] :
+       {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
+        {"--provenance", cl.provenance_path}}) {
+    if (file.empty()) continue;
+    const std::filesystem::path parent = PathOf(file).parent_path();
     if (!parent.empty() && !std::filesystem::is_directory(parent)) {
-      return Complain("--plot: cannot write '" + cl.plot_path + "': no directory '" +
+      return Complain(std::string(option) + ": cannot write '" + file + "': no directory '" +
                       NameOf(parent) + "'");
     }
   }
+  options.provenance_path = cl.provenance_path;
+  options.provenance.seed = static_cast<uint32_t>(*seed);
+  options.provenance.frames = options.frame_limit;
 
   // The script is read whole and checked before anything runs.
   Script script = DefaultScript();
+  options.provenance.script_digest = ScriptDigest(kDefaultScriptText);
   if (!cl.script_path.empty()) {
     std::string text, error;
     if (!ReadWholeFile(cl.script_path, text, error)) {
       return Complain("cannot read script '" + cl.script_path + "': " + error);
     }
+    options.provenance.script_digest = ScriptDigest(text);
     std::istringstream in(std::move(text));
     ScriptError bad;
     if (!ParseScript(in, script, bad)) {

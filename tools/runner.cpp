@@ -6,6 +6,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/png_writer.h"
+#include "sim/creature.h"
 #include "sim/state_digest.h"
 #include "sim/world.h"
 #include "tools/plot.h"
@@ -30,17 +31,28 @@ void Runner::PopulationCreated(const World& world) {
   ++run_;
   generation_ = 0;
   in_run_ = true;
+  // The settings as entered: a stranger of automatic mode has already joined the count.
+  Settings entered = world.Settings;
+  entered.PopulationSize = 0;
+  for (int32_t i = 1; i <= std::clamp(world.Settings.PopulationSize, 0, kMaxPopulation); ++i) {
+    if ((*world.Creatures)[i]->Kind == kNative) ++entered.PopulationSize;
+  }
+  options_.provenance.populations.push_back(entered);
   if (trace_ && !trace_->Start(frames_shown_, world)) EndRun(EndReason::kError, trace_->Error());
-  const GenerationRow row = MakeGenerationRow(run_, frames_shown_, 0, world);
+  const GenerationRow row = MakeGenerationRow(run_, frames_shown_, 0, world, nullptr);
   if (generations_ && !generations_->Add(row)) {
     EndRun(EndReason::kError, generations_->Error());
   }
   if (!options_.plot_path.empty()) rows_.push_back(row);
 }
 
+void Runner::GenerationEnding(const World& world) {
+  ended_generation_ = SummariseFitness(world);
+}
+
 void Runner::GenerationChanged(const World& world) {
   ++generation_;
-  const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world);
+  const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world, &ended_generation_);
   if (generations_ && !generations_->Add(row)) {
     EndRun(EndReason::kError, generations_->Error());
   }
@@ -78,6 +90,7 @@ bool Runner::PictureMayBeCaptured() const {
 void Runner::EndRun(EndReason reason, const std::string& message) {
   if (!ended_) {
     ended_ = true;
+    end_reason_ = reason;
     if (!message.empty()) {
       std::fprintf(stderr, "%s\n", message.c_str());
       reported_ = message;
@@ -108,6 +121,17 @@ int Runner::Finish(int program_code) {
   if (!options_.plot_path.empty()) {
     const std::string error = WriteGenerationPlot(options_.plot_path, rows_);
     if (!error.empty()) Fail("plot: " + error);
+  }
+  // Last, and only for a run that ended well with every output whole: its presence says
+  // that the outputs are complete.
+  if (!options_.provenance_path.empty() && exit_code_ == 0) {
+    Provenance& p = options_.provenance;
+    p.version = EVOFIELD_VERSION;
+    p.frames_drawn = frames_shown_;
+    p.end_reason = EndReasonName(end_reason_);
+    p.run_digest = RunDigest();
+    const std::string error = WriteFileWhole(options_.provenance_path, ProvenanceJson(p));
+    if (!error.empty()) Fail("provenance: " + error);
   }
   return exit_code_;
 }

@@ -9,6 +9,7 @@
 
 #include "sim/run_observer.h"
 #include "tools/generations.h"
+#include "tools/provenance.h"
 #include "tools/run_end.h"
 #include "tools/script_player.h"
 #include "tools/trace.h"
@@ -18,6 +19,8 @@ struct RunnerOptions {
   std::string screenshot_dir;              // with screenshot_frames
   std::vector<int64_t> screenshot_frames;  // sorted
   std::string plot_path;                   // "" for none
+  std::string provenance_path;             // "" for none
+  Provenance provenance;                   // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
 
@@ -32,6 +35,7 @@ class Runner : public RunObserver, public RunEnder {
   void SetupScreenEntered() override;
   void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;
+  void GenerationEnding(const World& world) override;
   void GenerationChanged(const World& world) override;
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
@@ -61,6 +65,7 @@ class Runner : public RunObserver, public RunEnder {
   TraceWriter* trace_;
   GenerationsCsv* generations_;
   std::vector<GenerationRow> rows_;  // for the plot
+  FitnessSummary ended_generation_;  // of the generation change under way
 
   int64_t run_ = 0;
   int64_t generation_ = 0;
@@ -68,6 +73,7 @@ class Runner : public RunObserver, public RunEnder {
   int64_t frames_shown_ = 0;  // frames drawn so far
   bool in_run_ = false;
   bool ended_ = false;
+  EndReason end_reason_ = EndReason::kQuit;
   int exit_code_ = 0;
   std::string reported_;  // the last line written to standard error, said only once
 };

@@ -9,52 +9,9 @@
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "tools/json_text.h"
+#include "tools/settings_json.h"
 
 namespace {
-
-void AppendSettings(std::string& out, const Settings& s) {
-  const auto integer = [&out](const char* name, int64_t value) {
-    out += '"';
-    out += name;
-    out += "\":";
-    AppendInt(out, value);
-  };
-  const auto real = [&out](const char* name, double value) {
-    out += '"';
-    out += name;
-    out += "\":";
-    AppendReal(out, value);
-  };
-  out += '{';
-  integer("FieldWidth", s.FieldWidth);
-  out += ',';
-  integer("FieldHeight", s.FieldHeight);
-  out += ',';
-  real("EnergyFactor", s.EnergyFactor);
-  out += ',';
-  real("SafetyFactor", s.SafetyFactor);
-  out += ',';
-  real("SurvivorsPercent", s.SurvivorsPercent);
-  out += ',';
-  real("MutationFactor", s.MutationFactor);
-  out += ',';
-  real("MaxEnergyDose", s.MaxEnergyDose);
-  out += ',';
-  real("MaxSafetyDose", s.MaxSafetyDose);
-  out += ',';
-  real("DriftAcceleration", s.DriftAcceleration);
-  out += ',';
-  integer("PopulationSize", s.PopulationSize);
-  out += ',';
-  integer("NeighbourCount", s.NeighbourCount);
-  out += ',';
-  integer("ContactRangeSq", s.ContactRangeSq);
-  out += ',';
-  real("StrangerIdleDose", s.StrangerIdleDose);
-  out += ',';
-  real("StrangerContactDose", s.StrangerContactDose);
-  out += '}';
-}
 
 // The slots of the population sorted by creature, so that each neighbour's slot is found
 // by a binary search instead of a walk through the population.
@@ -153,7 +110,7 @@ bool TraceWriter::Start(int64_t frames_before, const World& world) {
   line_.assign("{\"type\":\"start\",\"frame\":");
   AppendInt(line_, frames_before);
   line_ += ",\"settings\":";
-  AppendSettings(line_, world.Settings);
+  AppendSettingsJson(line_, world.Settings);
   line_ += ",\"auto\":";
   AppendBool(line_, world.AutoMode);
   line_ += ",\"rng\":";

@@ -5,6 +5,7 @@ Usage: headless_cases.py BINARY CASE WORKDIR   (CASE "list" prints the case name
 """
 
 import json
+import math
 import os
 import struct
 import sys
@@ -114,12 +115,99 @@ def case_automatic_mode_changes_generations():
     check(gens == sorted(gens), "the generation counter never goes back")
     with open(path("gens.csv"), encoding="ascii") as f:
         rows = f.read().splitlines()
-    check(rows[0] == "run,frame,generation,natives,total_fitness,avg_spd,avg_acc,avg_dll,"
-          "avg_cll", "CSV header")
+    check(rows[0].startswith("run,frame,generation,natives,total_fitness,avg_spd,avg_acc,"
+                             "avg_dll,avg_cll,"), "CSV header")
     check(len(rows) == 2 + last["generation"], "a row per population and per change")
     check(rows[1].startswith("1,0,0,20,"), f"first row {rows[1]}")
     check(rows[2].split(",")[2] == "1", "second row is generation 1")
     check_png(path("plot.png"))
+
+
+GENE_NAMES = ["spd", "rebound", "acc", "dll", "hunt", "cll", "clash"]
+
+
+def read_table(name):
+    with open(path(name), encoding="ascii", newline="") as f:
+        text = f.read()
+    check(text.endswith("\n") and "\r" not in text and '"' not in text, "plain CSV lines")
+    lines = text.splitlines()
+    header = lines[0].split(",")
+    return header, [dict(zip(header, line.split(","))) for line in lines[1:]]
+
+
+def case_generations_table_has_the_whole_generation():
+    # Two runs in automatic mode: the second one's first row must not carry the first
+    # run's total fitness, though the trace shows the World's value as it stands.
+    script = ("key S\nat 2\nkey A\nkey SPACE\nat 1500\nkey ESC\nsetup\nkey m\n"
+              "key BACKSPACE\nkey BACKSPACE\nkey BACKSPACE\nkey BACKSPACE\nkey BACKSPACE\n"
+              "type 0.9\nkey ENTER\nkey e\nkey BACKSPACE\nkey BACKSPACE\nkey BACKSPACE\n"
+              "type 5\nkey ENTER\nkey S\n")
+    lines = traced(script, "--frames", "3000", "--generations", path("full.csv"),
+                   "--provenance", path("run.json"))
+    header, rows = read_table("full.csv")
+    check(header == ["run", "frame", "generation", "natives", "total_fitness", "avg_spd",
+                     "avg_acc", "avg_dll", "avg_cll", "strangers", "fitness_best",
+                     "fitness_mean", "fitness_low"] +
+          [f"{kind}_{g}" for g in GENE_NAMES for kind in ("mean", "sd")], f"header {header}")
+    check(all(len(r) == len(header) for r in rows), "every row has every column")
+    starts = of_type(lines, "start")
+    firsts = [r for r in rows if r["generation"] == "0"]
+    check(len(firsts) == 2 == len(starts), "a first row per run")
+    second_start = [f for f in of_type(lines, "frame") if f["frame"] == starts[1]["frame"] + 1]
+    check(second_start[0]["total_fitness"] != 0, "the trace keeps the World's value")
+    for row, start in zip(firsts, starts):
+        check(row["total_fitness"] == "0", f"run {row['run']} carries a total fitness over")
+        check(row["fitness_best"] == row["fitness_mean"] == row["fitness_low"] == "",
+              "a new population has no ended generation")
+        natives = [c for c in start["creatures"] if c["kind"] == 0]
+        check(int(row["natives"]) == len(natives), "natives")
+        check(int(row["strangers"]) == len(start["creatures"]) - len(natives), "strangers")
+        for g, name in enumerate(GENE_NAMES):
+            values = [c["genes"][g] for c in natives]
+            mean = 0.0
+            for v in values:
+                mean += v
+            mean /= len(values)
+            squares = 0.0
+            for v in values:
+                squares += (v - mean) * (v - mean)
+            check(float(row[f"mean_{name}"]) == mean, f"mean_{name}")
+            check(float(row[f"sd_{name}"]) == math.sqrt(squares / len(values)), f"sd_{name}")
+    changes = [r for r in rows if r["generation"] != "0"]
+    check(len(changes) >= 4, f"only {len(changes)} generation changes")
+    for r in changes:
+        best, mean, low = int(r["fitness_best"]), float(r["fitness_mean"]), int(r["fitness_low"])
+        check(low <= mean <= best, f"fitnesses {low} {mean} {best}")
+        # The roulette's range: the raw fitnesses raised so that the least fit has 0.
+        shifted = mean * int(r["natives"]) - min(low, 0) * int(r["natives"])
+        check(abs(float(r["total_fitness"]) - shifted) < 1e-6, f"total {r['total_fitness']}")
+    check(any(int(r["fitness_low"]) < 0 for r in changes), "raw, not shifted, fitnesses")
+    with open(path("run.json"), encoding="ascii") as f:
+        text = f.read()
+    provenance = json.loads(text)
+    check(provenance["seed"] == 0 and provenance["frames"] == 3000, "seed and frames")
+    check(provenance["end"] == "frames" and provenance["frames_drawn"] == 3000, "the end")
+    check([s["MutationFactor"] for s in provenance["settings"]] == [0.3, 0.9],
+          "the settings of each population")
+    check(provenance["settings"][0]["PopulationSize"] == 20, "the size as entered")
+    check(len(provenance["script_digest"]) == 16 and provenance["version"], "digest, version")
+    check(provenance["digest"] == lines[-1]["digest"], "the run digest of the trace")
+    check(not os.path.exists(path("run.json.part")), "no temporary file left")
+    # Nothing of the machine or the moment: a second run writes the same bytes.
+    code, _, err = run(script, "--frames", "3000", "--provenance", path("again.json"))
+    check(code == 0, err)
+    with open(path("again.json"), encoding="ascii") as f:
+        check(f.read() == text, "the provenance differs between two runs")
+
+
+def case_provenance_only_for_a_run_that_ended_well():
+    if os.path.exists(path("stall.json")):
+        os.remove(path("stall.json"))
+    code, _, _ = run("hold 600 263 L\n", "--provenance", path("stall.json"))
+    check(code == 3, f"a stall, exit {code}")
+    check(not os.path.exists(path("stall.json")), "a stalled run has no provenance")
+    code, _, err = run(None, "--provenance", path("no/such/run.json"))
+    check(code == 2 and "--provenance" in one_line(err), f"provenance path: {err}")
 
 
 def case_escape_and_a_second_run_counts_strangers():

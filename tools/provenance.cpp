@@ -1,0 +1,62 @@
+#include "tools/provenance.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "sim/state_digest.h"
+#include "tools/json_text.h"
+#include "tools/settings_json.h"
+
+std::string ScriptDigest(std::string_view bytes) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (const unsigned char byte : bytes) {
+    hash ^= byte;
+    hash *= 0x100000001b3u;
+  }
+  return Hex64(hash);
+}
+
+std::string ProvenanceJson(const Provenance& p) {
+  std::string out = "{\"program\":\"evofield-headless\",\"version\":\"";
+  out += p.version;
+  out += "\",\"seed\":";
+  AppendInt(out, p.seed);
+  out += ",\"frames\":";
+  AppendInt(out, p.frames);
+  out += ",\"script_digest\":\"";
+  out += p.script_digest;
+  out += "\",\"settings\":[";
+  for (size_t i = 0; i < p.populations.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendSettingsJson(out, p.populations[i]);
+  }
+  out += "],\"frames_drawn\":";
+  AppendInt(out, p.frames_drawn);
+  out += ",\"end\":\"";
+  out += p.end_reason;
+  out += "\",\"digest\":\"";
+  out += p.run_digest;
+  out += "\"}\n";
+  return out;
+}
+
+std::string WriteFileWhole(const std::string& path, std::string_view text) {
+  const std::string temporary = path + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "wb");
+  if (file == nullptr) return "cannot open '" + temporary + "': " + std::strerror(errno);
+  errno = 0;
+  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  ok = std::fflush(file) == 0 && ok;
+  int cause = errno;
+  ok = std::fclose(file) == 0 && ok;
+  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    cause = errno;
+  }
+  if (!ok) {
+    std::remove(temporary.c_str());
+    return "cannot write '" + path + "': " + (cause != 0 ? std::strerror(cause) : "unknown error");
+  }
+  return "";
+}

@@ -1,0 +1,9 @@
+#pragma once
+// The fourteen settings as one JSON object under their own names, in the order in which
+// Settings declares them: the trace's start lines and the provenance files.
+
+#include <string>
+
+#include "sim/world.h"
+
+void AppendSettingsJson(std::string& out, const Settings& settings);
