@@ -42,9 +42,12 @@ installed_version() {
 # as complete once it holds .complete, so a broken-off build is begun again.
 build_libraries() {
   local prefix=$1 work=$2
+  # (-Wno-dev -Wno-deprecated: the libraries' CMake files are not ours to mend.)
   local configure=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DEVOFIELD_MINGW_PREFIX="$prefix"
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
-  (cd "$work" && apt-get source --download-only "${sources[@]}" >/dev/null &&
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Wno-dev -Wno-deprecated)
+  # (apt-get's output, a warning that root downloads unsandboxed among it, only on failure.)
+  (cd "$work" && { apt-get source --download-only "${sources[@]}" >apt.log 2>&1 ||
+    { cat apt.log >&2 && false; }; } &&
     for dsc in *.dsc; do dpkg-source --no-check -x "$dsc" >/dev/null; done)
 
   # zlib: Debian's tarball lacks the win32/ folder the shared library needs, so only the

@@ -16,4 +16,8 @@ if [ ! -f "$WINEPREFIX/.made" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# A window program needs a Wine session begun with a display: one begun by programs run
+# without DISPLAY stays without one while it lasts. WINE_OWN_SESSION=1 waits for the
+# running session to end first.
+[ -z "${WINE_OWN_SESSION:-}" ] || wineserver -w
 [ $# -eq 0 ] || exec wine "$@"

@@ -25,7 +25,7 @@ fail() {
   exit 1
 }
 
-"$wine_run" "$evofield" >"$log" 2>&1 &
+WINE_OWN_SESSION=1 "$wine_run" "$evofield" >"$log" 2>&1 &
 pid=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^evofield$' | head -n 1) ||
   fail "no window appeared"
