@@ -2,6 +2,7 @@
 
 #include "platform/random.h"
 #include "sim/creature.h"
+#include "sim/exchange_sort.h"
 #include "sim/population.h"
 #include "sim/run_observer.h"
 #include "sim/saturate.h"
@@ -107,16 +108,7 @@ void BreedChild(Creature*& slot, World& world) {
 }
 
 void SortByFitness(CreatureArray& creatures, World& world) {
-  // An exchange sort, fittest first. Equal fitnesses are never exchanged with each other,
-  // but exchanges with third creatures may reorder them: the ranking is not stable.
-  const int32_t size = world.Settings.PopulationSize;
-  for (int32_t i = 1; i <= size - 1; ++i) {
-    for (int32_t j = i + 1; j <= size; ++j) {
-      if (creatures[i]->Fitness < creatures[j]->Fitness) {
-        Creature* held = creatures[i];
-        creatures[i] = creatures[j];
-        creatures[j] = held;
-      }
-    }
-  }
+  ExchangeSortByFitness(
+      world.Settings.PopulationSize, [&](int32_t i) -> Creature*& { return creatures[i]; },
+      [](const Creature* creature) { return creature->Fitness; });
 }

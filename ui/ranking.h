@@ -13,7 +13,7 @@ struct RankEntry {
 
 using RankTable = std::array<RankEntry, kMaxPopulation>;
 
-// Sorts entries 1..count of `table` (held in table[0..count-1]) best first by the classic
-// exchange sort. It is not stable, and the order it leaves equal fitnesses in is part of
-// what the panel shows (fitnesses 1, 1, 2 list creatures 3, 2, 1), so no library sort.
+// Sorts entries 1..count of `table` (held in table[0..count-1]) best first by the
+// program's one exchange sort (sim/exchange_sort.h), so equal fitnesses end in the order
+// it gives (fitnesses 1, 1, 2 list creatures 3, 2, 1).
 void RankByFitness(RankTable& table, int32_t count);

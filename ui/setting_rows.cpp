@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "sim/saturate.h"
 #include "ui/value_text.h"
 
 namespace {
@@ -35,7 +36,7 @@ void StoreValue(Settings& settings, int32_t i, double value) {
   if (value < row.minimum) value = row.minimum;
   if (value > row.maximum) value = row.maximum;
   if (row.integer) {
-    settings.*row.integer_field = TruncateToInt32(value);
+    settings.*row.integer_field = TruncToInt32(value);
   } else {
     settings.*row.real_field = value;
   }

@@ -140,10 +140,3 @@ std::optional<double> EditTextToReal(std::string_view text) {
   if (result.ec != std::errc{} || result.ptr != last) return std::nullopt;
   return value;
 }
-
-int32_t TruncateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483647.0) return std::numeric_limits<int32_t>::max();
-  if (value <= -2147483648.0) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}

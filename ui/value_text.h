@@ -18,6 +18,3 @@ std::string FixedText(double value, int decimals);
 // else is no number: empty, a lone "-", a "-" after the start, a second ".", other
 // characters.
 std::optional<double> EditTextToReal(std::string_view text);
-
-// Real to signed 32-bit, truncated toward zero, saturated at the ends; NaN gives 0.
-int32_t TruncateToInt32(double value);

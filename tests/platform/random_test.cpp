@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-namespace {
+#include "tests/platform/random_states.h"
 
-constexpr uint32_t kMultiplier = 134775813u;
+namespace {
 
 // The state k draws after `state`, by composing the step x -> a x + 1 with itself
 // (square and multiply on the affine map), independent of the generator's own loop.
 uint32_t JumpAhead(uint32_t state, uint64_t k) {
-  uint32_t mul = 1, add = 0;                      // accumulated map: x -> mul x + add
-  uint32_t step_mul = kMultiplier, step_add = 1;  // the map for the current power of two
+  uint32_t mul = 1, add = 0;                     // accumulated map: x -> mul x + add
+  uint32_t step_mul = kLcgFactor, step_add = 1;  // the map for the current power of two
   for (; k != 0; k >>= 1) {
     if (k & 1) {
       mul = mul * step_mul;
@@ -22,13 +22,6 @@ uint32_t JumpAhead(uint32_t state, uint64_t k) {
     step_mul = step_mul * step_mul;
   }
   return mul * state + add;
-}
-
-// The state whose next draw yields `next`: undoes one step with the multiplier's inverse.
-uint32_t StateBefore(uint32_t next) {
-  uint32_t inverse = kMultiplier;  // Newton's iteration doubles the correct low bits
-  for (int i = 0; i < 5; ++i) inverse *= 2u - kMultiplier * inverse;
-  return (next - 1u) * inverse;
 }
 
 TEST(RandomSource, FirstStatesOfARun) {

@@ -183,7 +183,12 @@ TEST_F(CreatureTest, FitnessIsTheTruncatedWeightedSumClampedToThirtyTwoBits) {
 }
 
 TEST(TruncToInt32Test, ClampsAtTheEndsAndMapsNanToZero) {
+  EXPECT_EQ(TruncToInt32(3.7), 3);
+  EXPECT_EQ(TruncToInt32(-3.7), -3);
   EXPECT_EQ(TruncToInt32(-2.7), -2);
+  EXPECT_EQ(TruncToInt32(1e10), kInt32Max);
+  EXPECT_EQ(TruncToInt32(-1e10), kInt32Min);
+  EXPECT_EQ(TruncToInt32(-2147483648.0), kInt32Min);
   EXPECT_EQ(TruncToInt32(2147483647.9), kInt32Max);
   EXPECT_EQ(TruncToInt32(2147483648.0), kInt32Max);
   EXPECT_EQ(TruncToInt32(-2147483648.9), kInt32Min);

@@ -16,21 +16,12 @@
 #include "sim/creature.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
+#include "tests/platform/random_states.h"
 
-// The random source's recurrence, replayed independently of it.
-inline constexpr uint32_t kLcgFactor = 134775813u;
-inline uint32_t NextState(uint32_t state) {
-  return state * kLcgFactor + 1u;
-}
+// The state `draws` draws after `state`.
 inline uint32_t StateAfter(uint32_t state, int draws) {
   for (int i = 0; i < draws; ++i) state = NextState(state);
   return state;
-}
-// The state whose next draw lands on `next`.
-inline uint32_t StateBefore(uint32_t next) {
-  uint32_t inverse = kLcgFactor;  // Newton's iteration for the inverse modulo 2^32
-  for (int i = 0; i < 5; ++i) inverse *= 2u - kLcgFactor * inverse;
-  return (next - 1u) * inverse;
 }
 // The state from which the next RandomInt(n) yields k.
 inline uint32_t StateGivingInt(int32_t n, int32_t k) {

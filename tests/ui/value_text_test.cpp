@@ -137,14 +137,6 @@ TEST(EditTextToReal, LongTextsStaySound) {
   EXPECT_EQ(EditTextToReal("0." + std::string(400, '0') + "1"), 0.0);
 }
 
-TEST(TruncateToInt32, TruncatesTowardZeroAndSaturates) {
-  EXPECT_EQ(TruncateToInt32(3.7), 3);
-  EXPECT_EQ(TruncateToInt32(-3.7), -3);
-  EXPECT_EQ(TruncateToInt32(1e10), std::numeric_limits<int32_t>::max());
-  EXPECT_EQ(TruncateToInt32(-1e10), std::numeric_limits<int32_t>::min());
-  EXPECT_EQ(TruncateToInt32(std::nan("")), 0);
-}
-
 struct StoreCase {
   int32_t row;
   double entered;
