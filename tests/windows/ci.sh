@@ -12,6 +12,16 @@ began=$(date +%s)
 scripts/mingw.sh
 built=$(date +%s)
 
+# Each program stands alone: it may load only DLLs that every Windows has.
+for program in build/mingw/app/evofield.exe build/mingw/tools/evofield-headless.exe; do
+  foreign=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\tDLL Name: //p' |
+    grep -viE '^(advapi32|gdi32|imm32|kernel32|msvcrt|ole32|oleaut32|setupapi|shell32|user32|version|winmm)\.dll$' || true)
+  [[ -z $foreign ]] || {
+    echo "windows: $program needs DLLs that Windows does not have: $foreign" >&2
+    exit 1
+  }
+done
+
 wine_home=$(mktemp -d)
 trap 'WINEPREFIX=$wine_home/prefix wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
 export WINEPREFIX=$wine_home/prefix WINEDEBUG=-all
