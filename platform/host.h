@@ -8,7 +8,8 @@
 #include <string>
 
 // Standard input, output and error carry bytes unchanged: Windows would otherwise add a CR
-// before every LF, and a trace written to standard output would differ from a file's.
+// before every LF, and a trace written to standard output would differ from a file's. On
+// Windows a windowed program started from a console also writes to that console.
 // Called first thing in main.
 void UseBinaryStandardStreams();
 
