@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/host.h"
 #include "sim/state_digest.h"
 #include "tools/json_text.h"
 #include "tools/settings_json.h"
@@ -50,13 +53,16 @@ std::string WriteFileWhole(const std::string& path, std::string_view text) {
   ok = std::fflush(file) == 0 && ok;
   int cause = errno;
   ok = std::fclose(file) == 0 && ok;
-  if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    cause = errno;
-  }
-  if (!ok) {
+  // std::filesystem::rename replaces an earlier file on Windows too, where std::rename
+  // refuses to.
+  std::error_code renamed;
+  if (ok) std::filesystem::rename(PathOf(temporary), PathOf(path), renamed);
+  if (!ok || renamed) {
     std::remove(temporary.c_str());
-    return "cannot write '" + path + "': " + (cause != 0 ? std::strerror(cause) : "unknown error");
+    const std::string reason = renamed      ? renamed.message()
+                               : cause != 0 ? std::strerror(cause)
+                                            : "unknown error";
+    return "cannot write '" + path + "': " + reason;
   }
   return "";
 }

@@ -193,10 +193,11 @@ def case_generations_table_has_the_whole_generation():
     check(len(provenance["script_digest"]) == 16 and provenance["version"], "digest, version")
     check(provenance["digest"] == lines[-1]["digest"], "the run digest of the trace")
     check(not os.path.exists(path("run.json.part")), "no temporary file left")
-    # Nothing of the machine or the moment: a second run writes the same bytes.
-    code, _, err = run(script, "--frames", "3000", "--provenance", path("again.json"))
+    # Nothing of the machine or the moment: a second run writes the same bytes, in place
+    # of the first run's file.
+    code, _, err = run(script, "--frames", "3000", "--provenance", path("run.json"))
     check(code == 0, err)
-    with open(path("again.json"), encoding="ascii") as f:
+    with open(path("run.json"), encoding="ascii") as f:
         check(f.read() == text, "the provenance differs between two runs")
 
 
