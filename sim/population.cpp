@@ -4,6 +4,7 @@
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "sim/creature.h"
+#include "sim/frame_key.h"
 #include "sim/generation.h"
 
 void CreatePopulation(World& world) {
@@ -57,22 +58,22 @@ void UpdateGeneStats(World& world) {
 
 namespace {
 
-void HandleKey(World& world, uint8_t code) {
-  switch (code) {
-    case ' ':
+void Perform(World& world, FrameKey key) {
+  switch (key) {
+    case FrameKey::kAddStranger:
       AddStranger(world);
       break;
-    case 'A':
+    case FrameKey::kToggleAutoMode:
       world.AutoMode = !world.AutoMode;
       break;
-    case 'B':
+    case FrameKey::kNextGeneration:
       NextGeneration(world);
       break;
-    case keycode::kEsc:
+    case FrameKey::kReturnToMenu:
       // The rest of this frame still runs; the frame loop returns at the next frame.
       world.ReturnToMenu = true;
       break;
-    default:
+    case FrameKey::kNothing:
       break;
   }
 }
@@ -113,7 +114,7 @@ void FrameStep(World& world) {
   if (Chance(0.05)) AssignNeighbours(world);
 
   // One code per frame: an extended key is handled over two frames.
-  if (KeyAvailable()) HandleKey(world, UpperCase(ReadKeyCode()));
+  if (KeyAvailable()) Perform(world, FrameKeyFromCode(ReadKeyCode()));
 
   if (RemoveDead(world)) AssignNeighbours(world);
 

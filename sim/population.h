@@ -46,11 +46,11 @@ void UpdateGeneStats(World& world);
 
 // One frame of the simulation, in this order: refine, move and draw every creature (slot
 // by slot, all three for one before the next); rewire all neighbours with a chance of 1 in
-// 20; handle at most one key code (SPACE adds a stranger, A toggles automatic mode, B
-// changes the generation, ESC sets ReturnToMenu; letters in either case); remove the
-// strangers that died this frame (colour 2), each gap filled from the highest slot, then
-// rewire once if any went; and, when GenerationOver and AutoMode are both set, change the
-// generation.
+// 20; handle at most one key code as FrameKeyFromCode (sim/frame_key.h) decides (SPACE
+// adds a stranger, A toggles automatic mode, B changes the generation, ESC sets
+// ReturnToMenu; letters in either case); remove the strangers that died this frame
+// (colour 2), each gap filled from the highest slot, then rewire once if any went; and,
+// when GenerationOver and AutoMode are both set, change the generation.
 // Requires: a population with its neighbours assigned; the hidden page cleared for drawing.
 // Changes: the creatures, PopulationSize, AutoMode, ReturnToMenu, GenerationOver; draws on
 // the current page; reads one key code when one is waiting.

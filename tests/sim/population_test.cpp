@@ -2,6 +2,7 @@
 #include "sim/population.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/generation.h"
@@ -124,38 +125,46 @@ TEST_F(PopulationTest, SpaceAppendsAStrangerAndRewiresWithTheNewCount) {
   ExpectListsInsideThePopulation();
 }
 
-TEST_F(PopulationTest, KeysOfTheFrameStep) {
-  struct Case {
-    const char* name;
-    void (*push)();
-    int frames;
-    bool auto_mode, return_to_menu;
-    int generations;
-  };
-  const Case cases[] = {
-      {"a", [] { Keys().PushChar('a'); }, 1, true, false, 0},
-      {"A", [] { Keys().PushChar('A'); }, 1, true, false, 0},
-      {"b", [] { Keys().PushChar('b'); }, 1, false, false, 1},
-      {"B", [] { Keys().PushChar('B'); }, 1, false, false, 1},
-      {"ESC", [] { Keys().PushChar(27); }, 1, false, true, 0},
-      {"x", [] { Keys().PushChar('x'); }, 1, false, false, 0},
-      // An extended key is two codes over two frames; F8's second code equals "B".
-      {"F8, first frame", [] { Keys().PushExtended(66); }, 1, false, false, 0},
-      {"F8, both frames", [] { Keys().PushExtended(66); }, 2, false, false, 1},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    GenerationCounter counter;
-    SetRunObserver(&counter);
-    Populate(20);
-    c.push();
-    for (int f = 0; f < c.frames; ++f) FrameStep(TheWorld);
-    EXPECT_EQ(TheWorld.AutoMode, c.auto_mode) << c.name;
-    EXPECT_EQ(TheWorld.ReturnToMenu, c.return_to_menu) << c.name;
-    EXPECT_EQ(counter.changes, c.generations) << c.name;
-    TearDown();
-  }
+struct FrameStepKeyCase {
+  const char* name;
+  void (*push)();
+  int frames;
+  bool auto_mode, return_to_menu;
+  int generations;
+};
+
+class FrameStepKeyTest : public PopulationTest,
+                         public ::testing::WithParamInterface<FrameStepKeyCase> {};
+
+TEST_P(FrameStepKeyTest, ReadsOneCodeAFrameAndCarriesItOut) {
+  const FrameStepKeyCase& c = GetParam();
+  GenerationCounter counter;
+  SetRunObserver(&counter);
+  Populate(20);
+  c.push();
+  for (int f = 0; f < c.frames; ++f) FrameStep(TheWorld);
+  EXPECT_EQ(TheWorld.AutoMode, c.auto_mode);
+  EXPECT_EQ(TheWorld.ReturnToMenu, c.return_to_menu);
+  EXPECT_EQ(counter.changes, c.generations);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FrameStepKeyTest,
+    ::testing::Values(FrameStepKeyCase{"a", [] { Keys().PushChar('a'); }, 1, true, false, 0},
+                      FrameStepKeyCase{"A", [] { Keys().PushChar('A'); }, 1, true, false, 0},
+                      FrameStepKeyCase{"b", [] { Keys().PushChar('b'); }, 1, false, false, 1},
+                      FrameStepKeyCase{"B", [] { Keys().PushChar('B'); }, 1, false, false, 1},
+                      FrameStepKeyCase{"Esc", [] { Keys().PushChar(keycode::kEsc); }, 1, false,
+                                       true, 0},
+                      FrameStepKeyCase{"x", [] { Keys().PushChar('x'); }, 1, false, false, 0},
+                      // An extended key is two codes over two frames; F8's second code equals "B".
+                      FrameStepKeyCase{"F8FirstFrame", [] { Keys().PushExtended(keycode::kF8); }, 1,
+                                       false, false, 0},
+                      FrameStepKeyCase{"F8BothFrames", [] { Keys().PushExtended(keycode::kF8); }, 2,
+                                       false, false, 1}),
+    [](const ::testing::TestParamInfo<FrameStepKeyCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 TEST_F(PopulationTest, TwoDeadStrangersInTheHighestSlotsGoInOneFrame) {
   Populate(20);
