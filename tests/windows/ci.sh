@@ -26,7 +26,10 @@ wine_home=$(mktemp -d)
 trap 'WINEPREFIX=$wine_home/prefix wineserver -k 2>/dev/null || true; rm -rf "$wine_home"' EXIT
 export WINEPREFIX=$wine_home/prefix WINEDEBUG=-all
 platform/windows/wine-run.sh  # wineboot -i, before any test starts a program
-ctest --preset mingw -j "$(nproc)"
+# Now and then, with many programs starting at once, a program under Wine ends with exit
+# code 1 and no output at all (twice in some 3500 runs here); a test that fails is run once
+# more. The runs repeat exactly, so a failure of the program itself fails again.
+ctest --preset mingw -j "$(nproc)" --repeat until-pass:2
 tested=$(date +%s)
 
 tests/windows/same_as_linux.sh build/default/tools/evofield-headless \
