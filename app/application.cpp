@@ -57,7 +57,10 @@ void Application::Run() {
     // which lasts as long as a button is held.
     if (!TheWorld.QuitRequested) Observer().PopulationCreated(TheWorld);
     WaitForRelease();
-    if (TheWorld.QuitRequested) return;
+    if (TheWorld.QuitRequested) {
+      Observer().ProgramEnded();
+      return;
+    }
     while (!TheWorld.ReturnToMenu) RunFrame();
     WaitForRelease();
   }

@@ -4,6 +4,7 @@
 // point where the outside world may act.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/mouse_driver.h"
 
@@ -33,6 +34,42 @@ class Backend {
 
   virtual uint32_t ClockTicks() = 0;
   virtual bool RetraceBit() = 0;
+
+  // Host features around the program (recording and replaying sessions).
+  // The clock's ticks as ClockTicks would give them now, without counting as a poll.
+  virtual uint32_t PeekTicks() { return 0; }
+  // A word for the window's title ("recording"); "" for none.
+  virtual void SetHostNote(const std::string& note) { (void)note; }
+  // Whether the person's keys and pointer reach the program (host controls always work).
+  virtual void SetPersonInput(bool on) { (void)on; }
+};
+
+// Passes every call on to another backend; the session recorder and player override the
+// calls they watch or answer.
+class ForwardingBackend : public Backend {
+ public:
+  explicit ForwardingBackend(Backend& inner) : inner_(inner) {}
+  bool RegisterDriver() override { return inner_.RegisterDriver(); }
+  bool OpenDisplay() override { return inner_.OpenDisplay(); }
+  void CloseDisplay() override { inner_.CloseDisplay(); }
+  void PageShown() override { inner_.PageShown(); }
+  void BeforeKeyTest() override { inner_.BeforeKeyTest(); }
+  void AfterKeyTest(bool found) override { inner_.AfterKeyTest(found); }
+  void WaitForKey() override { inner_.WaitForKey(); }
+  void AfterKeyRead(uint8_t code) override { inner_.AfterKeyRead(code); }
+  void BeforePointerRead() override { inner_.BeforePointerRead(); }
+  void AfterPointerRead(const MouseState& state) override { inner_.AfterPointerRead(state); }
+  uint32_t ClockTicks() override { return inner_.ClockTicks(); }
+  bool RetraceBit() override { return inner_.RetraceBit(); }
+  uint32_t PeekTicks() override { return inner_.PeekTicks(); }
+  void SetHostNote(const std::string& note) override { inner_.SetHostNote(note); }
+  void SetPersonInput(bool on) override { inner_.SetPersonInput(on); }
+
+ protected:
+  Backend& Inner() { return inner_; }
+
+ private:
+  Backend& inner_;
 };
 
 void InstallBackend(Backend* backend);  // not owned; nullptr uninstalls

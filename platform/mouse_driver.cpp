@@ -77,6 +77,12 @@ void MouseDriver::HostButtonUp(uint16_t bit) {
   held_ = static_cast<uint16_t>(held_ & ~bit);
 }
 
+void MouseDriver::HostSetState(const MouseState& state) {
+  HostMoveTo(state.x, state.y);
+  held_ = state.buttons;
+  latched_ = 0;
+}
+
 void MouseDriver::Clamp() {
   x_ = std::clamp(x_, min_x_, max_x_);
   y_ = std::clamp(y_, min_y_, max_y_);

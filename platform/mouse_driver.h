@@ -42,6 +42,9 @@ class MouseDriver {
   void HostAllButtonsUp() { held_ = 0; }
   // Presses latched since the last read are forgotten; held buttons stay held.
   void HostForgetPresses() { latched_ = 0; }
+  // The next read gives exactly this position (clamped to the limits) and these buttons:
+  // nothing latched before counts. For replaying what a read gave.
+  void HostSetState(const MouseState& state);
 
   bool CursorVisible() const { return present_ && hidden_ <= 0; }
   int16_t X() const { return x_; }

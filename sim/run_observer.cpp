@@ -11,3 +11,30 @@ void SetRunObserver(RunObserver* observer) {
 RunObserver& Observer() {
   return *current;
 }
+
+ObserverFan::ObserverFan(std::initializer_list<RunObserver*> observers) {
+  for (RunObserver* observer : observers) {
+    if (observer != nullptr) observers_.push_back(observer);
+  }
+}
+void ObserverFan::SetupScreenEntered() {
+  for (RunObserver* o : observers_) o->SetupScreenEntered();
+}
+void ObserverFan::SetupScreenLeft() {
+  for (RunObserver* o : observers_) o->SetupScreenLeft();
+}
+void ObserverFan::PopulationCreated(const World& world) {
+  for (RunObserver* o : observers_) o->PopulationCreated(world);
+}
+void ObserverFan::GenerationChanged(const World& world) {
+  for (RunObserver* o : observers_) o->GenerationChanged(world);
+}
+void ObserverFan::FrameBegins(int64_t frame) {
+  for (RunObserver* o : observers_) o->FrameBegins(frame);
+}
+void ObserverFan::FrameShown(int64_t frame, const World& world) {
+  for (RunObserver* o : observers_) o->FrameShown(frame, world);
+}
+void ObserverFan::ProgramEnded() {
+  for (RunObserver* o : observers_) o->ProgramEnded();
+}

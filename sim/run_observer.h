@@ -3,6 +3,8 @@
 // The program works the same whether or not anyone watches.
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 struct World;
 
@@ -28,6 +30,24 @@ class RunObserver {
     (void)frame;
     (void)world;
   }
+  // The user quit at a setup screen: the main loop has returned.
+  virtual void ProgramEnded() {}
+};
+
+// Several watchers, each told in the order given; null entries are skipped.
+class ObserverFan : public RunObserver {
+ public:
+  ObserverFan(std::initializer_list<RunObserver*> observers);
+  void SetupScreenEntered() override;
+  void SetupScreenLeft() override;
+  void PopulationCreated(const World& world) override;
+  void GenerationChanged(const World& world) override;
+  void FrameBegins(int64_t frame) override;
+  void FrameShown(int64_t frame, const World& world) override;
+  void ProgramEnded() override;
+
+ private:
+  std::vector<RunObserver*> observers_;
 };
 
 void SetRunObserver(RunObserver* observer);  // not owned; nullptr for none

@@ -24,7 +24,9 @@
 #include "tools/runner.h"
 #include "tools/script.h"
 #include "tools/scripted_backend.h"
+#include "tools/session_rig.h"
 #include "tools/trace.h"
+#include "tools/trace_compare.h"
 
 namespace {
 
@@ -77,6 +79,10 @@ struct CommandLine {
   std::string provenance_path;
   std::string display_fault;
   bool no_mouse = false;
+  std::string record_path;
+  std::string replay_path;
+  std::vector<std::string> compare;
+  std::string to_script_path;
 };
 
 bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames) {
@@ -129,12 +135,41 @@ int main(int argc, char** argv) {
                  "make the display fail at start-up: register or graphics")
       ->check(CLI::IsMember({"register", "graphics"}))
       ->type_name("KIND");
+  app.add_option("--record", cl.record_path, "record the run as a session file")->type_name("FILE");
+  app.add_option("--replay", cl.replay_path,
+                 "replay a session file, checking its checkpoints; no frame limit unless "
+                 "--frames, no script unless --script (which goes on where it ends)")
+      ->type_name("FILE");
+  app.add_option("--to-script", cl.to_script_path,
+                 "with --replay: write a runner script that does what the session did")
+      ->type_name("OUT");
+  app.add_option("--compare", cl.compare,
+                 "compare two traces: the first frame, slot and field where they differ")
+      ->expected(2)
+      ->type_name("A B");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help
     return Complain(e.what());
   }
+
+  if (!cl.compare.empty()) return CompareTraces(cl.compare[0], cl.compare[1]);
+
+  const bool replay = !cl.replay_path.empty();
+  Session session;
+  if (replay) {
+    if (app.count("--seed") > 0 || cl.no_mouse) {
+      return Complain("--replay: the session holds its own seed and mouse");
+    }
+    std::string error;
+    if (!LoadSession(cl.replay_path, session, error)) return Complain(error);
+    cl.seed = std::to_string(session.seed);
+    cl.no_mouse = !session.mouse;
+    // A replay runs to the session's end, and on with a script only when one is given.
+    if (app.count("--frames") == 0) cl.frames = "0";
+  }
+  if (!cl.to_script_path.empty() && !replay) return Complain("--to-script needs --replay");
 
   const auto frames = WholeNumber(cl.frames, INT64_MAX);
   if (!frames) return Complain("--frames: '" + Printable(cl.frames) + "' is not a whole number");
@@ -177,8 +212,8 @@ int main(int argc, char** argv) {
   options.provenance.frames = options.frame_limit;
 
   // The script is read whole and checked before anything runs.
-  Script script = DefaultScript();
-  options.provenance.script_digest = ScriptDigest(kDefaultScriptText);
+  Script script = replay ? Script{} : DefaultScript();
+  if (!replay) options.provenance.script_digest = ScriptDigest(kDefaultScriptText);
   if (!cl.script_path.empty()) {
     std::string text, error;
     if (!ReadWholeFile(cl.script_path, text, error)) {
@@ -211,10 +246,26 @@ int main(int argc, char** argv) {
   // The program sets it first at its first generation change; the trace shows 0 until then.
   TheWorld.TotalFitness = 0;
 
-  InstallBackend(&backend);
-  SetRunObserver(&runner);
+  SessionRig rig(runner, backend, replay ? &session : nullptr, !cl.script_path.empty());
+  if (!cl.record_path.empty()) {
+    Session header;
+    header.origin = "headless";
+    header.seed = static_cast<uint32_t>(*seed);
+    header.mouse = !cl.no_mouse;
+    std::string error;
+    if (!rig.Record(cl.record_path, header, error)) return Complain(error);
+  }
+
+  InstallBackend(&rig.Front());
+  SetRunObserver(&rig.Observers());
   const int program_code = RunProgram();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
-  return runner.Finish(program_code);
+  int code = runner.Finish(program_code);
+  std::string error;
+  if (!rig.Finish(error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    if (code == 0) code = 1;
+  }
+  return code;
 }

@@ -10,6 +10,10 @@ const char* EndReasonName(EndReason reason) {
       return "script";
     case EndReason::kStall:
       return "stall";
+    case EndReason::kSession:
+      return "session";
+    case EndReason::kMismatch:
+      return "mismatch";
     case EndReason::kError:
       return "error";
   }

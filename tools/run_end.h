@@ -4,11 +4,13 @@
 #include <string>
 
 enum class EndReason {
-  kQuit,    // ESC at a setup screen
-  kFrames,  // the frame limit was reached
-  kScript,  // the script ran out at a setup screen
-  kStall,   // the program waits for input that the script can never give
-  kError,   // an output could not be written
+  kQuit,      // ESC at a setup screen
+  kFrames,    // the frame limit was reached
+  kScript,    // the script ran out at a setup screen
+  kStall,     // the program waits for input that the script can never give
+  kSession,   // a replayed session reached its end with no more input to give
+  kMismatch,  // a replay parted from its session at a checkpoint
+  kError,     // an output could not be written
 };
 
 const char* EndReasonName(EndReason reason);  // as written in the trace's `end` line

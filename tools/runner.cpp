@@ -96,10 +96,14 @@ void Runner::EndRun(EndReason reason, const std::string& message) {
       reported_ = message;
     }
     // After a failed output the run simply stops: the trace keeps its whole lines and has
-    // no `end` line, as a run that did not finish.
-    if (reason != EndReason::kError && trace_)
-      trace_->End(frames_shown_, EndReasonName(reason), RunDigest());
-    exit_code_ = reason == EndReason::kStall ? 3 : reason == EndReason::kError ? 1 : 0;
+    // no `end` line, as a run that did not finish. So does a replay that parted from its
+    // session.
+    const bool failed = reason == EndReason::kError || reason == EndReason::kMismatch;
+    if (!failed && trace_) trace_->End(frames_shown_, EndReasonName(reason), RunDigest());
+    exit_code_ = reason == EndReason::kStall      ? 3
+                 : reason == EndReason::kError    ? 1
+                 : reason == EndReason::kMismatch ? 4
+                                                  : 0;
   }
   throw ProgramExit{exit_code_};
 }

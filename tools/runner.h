@@ -56,6 +56,8 @@ class Runner : public RunObserver, public RunEnder {
   std::string RunDigest() const;
   // A population is live: from its creation to the next setup screen.
   bool InRun() const { return in_run_; }
+  // EndRun has been called: the run did not end by the program's own quitting.
+  bool Ended() const { return ended_; }
 
  private:
   void Fail(const std::string& message);

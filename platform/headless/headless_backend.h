@@ -32,6 +32,7 @@ class HeadlessBackend : public Backend {
   uint32_t ClockTicks() override;
   // Alternates on every read, so a retrace wait returns after a few reads.
   bool RetraceBit() override;
+  uint32_t PeekTicks() override { return ticks_; }
 
   void SetTicks(uint32_t ticks) { ticks_ = ticks % kTicksPerDay; }
   uint32_t Ticks() const { return ticks_; }
