@@ -247,6 +247,11 @@ void HostBackend::Publish(bool urgent) {
   ShowStatus(TheRunStatus(), controls_, urgent);
 }
 
+void HostBackend::SetHostNote(const std::string& note) {
+  controls_.note = note;
+  Publish(true);
+}
+
 void HostBackend::OnKeyDown(const HostKeyDown& down) {
   Changed();
   drop_text_ = false;
@@ -265,10 +270,10 @@ void HostBackend::OnKeyDown(const HostKeyDown& down) {
     case KeyAction::Kind::kNothing:
       return;
     case KeyAction::Kind::kChar:
-      Keys().PushChar(action.code);
+      if (person_input_) Keys().PushChar(action.code);
       break;
     case KeyAction::Kind::kExtended:
-      Keys().PushExtended(action.code);
+      if (person_input_) Keys().PushExtended(action.code);
       break;
     case KeyAction::Kind::kControl:
       Control(action.control);
@@ -289,7 +294,7 @@ void HostBackend::OnKeyUp() {
 
 void HostBackend::OnText(std::string_view utf8) {
   Changed();
-  if (drop_text_ || in_pause_) {
+  if (drop_text_ || in_pause_ || !person_input_) {
     drop_text_ = false;
     return;
   }
@@ -298,11 +303,12 @@ void HostBackend::OnText(std::string_view utf8) {
 
 void HostBackend::OnPointerMoved(int page_x, int page_y) {
   Changed();
-  TheMouseDriver().HostMoveTo(page_x, page_y);
+  if (person_input_) TheMouseDriver().HostMoveTo(page_x, page_y);
 }
 
 void HostBackend::OnButton(uint16_t bit, bool down) {
   Changed();
+  if (!person_input_) return;
   if (!down) {
     pointer_.Release(TheMouseDriver(), bit);
   } else if (!in_pause_) {  // a click into the pause is dropped
@@ -312,6 +318,7 @@ void HostBackend::OnButton(uint16_t bit, bool down) {
 
 void HostBackend::OnFocus(bool gained) {
   Changed();
+  if (!person_input_) return;
   if (gained) {
     pointer_.FocusGained(NowNs());
   } else {

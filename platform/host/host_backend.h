@@ -32,6 +32,10 @@ class HostBackend : public Backend {
   void AfterKeyRead(uint8_t code) override;
   uint32_t ClockTicks() override;
   bool RetraceBit() override;
+  uint32_t PeekTicks() override { return clock_.Value(RunningNs()); }
+  void SetHostNote(const std::string& note) override;
+  // While a session replays the person's keys and pointer go nowhere; the controls work.
+  void SetPersonInput(bool on) override { person_input_ = on; }
 
   const ControlState& Controls() const { return controls_; }
   // A host control asked for by other means than a key (the page's buttons). Safe to call
@@ -155,6 +159,7 @@ class HostBackend : public Backend {
 
   bool drop_text_ = false;  // the text of a key already taken from its key-down
   bool quitting_ = false;
+  bool person_input_ = true;
 };
 
 // A pointer answer packed into one value, to tell whether the program got the same again.

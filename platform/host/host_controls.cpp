@@ -59,5 +59,6 @@ std::string TitleText(const RunStatus& status, const ControlState& controls) {
     title += " - generation " + std::to_string(status.generation);
     title += " - best " + std::to_string(status.best_fitness);
   }
+  if (!controls.note.empty()) title += " - " + controls.note;
   return title;
 }

@@ -12,6 +12,7 @@ struct ControlState {
   bool paused = false;
   bool step_pending = false;  // one frame to show, then paused again
   Speed speed = Speed::kNormal;
+  std::string note;  // a host feature at work ("recording", "replaying"), or ""
 };
 
 enum class ControlEvent : uint8_t {
