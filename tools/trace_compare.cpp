@@ -18,12 +18,12 @@ namespace {
 struct Json {
   enum class Kind { kScalar, kString, kArray, kObject } kind = Kind::kScalar;
   std::string text;
-  std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<Json> items;        // an array's, or an object's values
+  std::vector<std::string> keys;  // an object's names, one for each of its items
 
   const Json* Member(const std::string& name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == name) return &items[i];
     }
     return nullptr;
   }
@@ -88,11 +88,8 @@ class Parser {
           if (at_ >= s_.size() || s_[at_++] != ':') return false;
         }
         if (!Value(item, depth + 1)) return false;
-        if (object) {
-          v.members.emplace_back(std::move(key), std::move(item));
-        } else {
-          v.items.push_back(std::move(item));
-        }
+        if (object) v.keys.push_back(std::move(key));
+        v.items.push_back(std::move(item));
         Blanks();
         if (at_ >= s_.size()) return false;
         const char next = s_[at_++];
@@ -145,14 +142,16 @@ std::optional<std::pair<std::string, std::string>> FirstDifference(const Json& a
       if (a.items.size() != b.items.size()) return differs(path);
       return std::nullopt;
     case Json::Kind::kObject:
-      for (const auto& [key, value] : a.members) {
+      for (size_t i = 0; i < a.keys.size(); ++i) {
+        const std::string& key = a.keys[i];
         const Json* other = b.Member(key);
         if (other == nullptr) return std::make_pair(path + key, std::string("missing in B"));
-        if (auto d = FirstDifference(value, *other, path + key)) return d;
+        if (auto d = FirstDifference(a.items[i], *other, path + key)) return d;
       }
-      for (const auto& [key, value] : b.members) {
-        if (a.Member(key) == nullptr)
+      for (const std::string& key : b.keys) {
+        if (a.Member(key) == nullptr) {
           return std::make_pair(path + key, std::string("missing in A"));
+        }
       }
       return std::nullopt;
   }

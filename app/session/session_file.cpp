@@ -143,14 +143,14 @@ class Reader {
   bool Digest(const std::vector<std::string>& w, size_t first, StateDigest& d) {
     uint64_t whole = 0, part = 0;
     if (w.size() < first + 6) return Fail("a checkpoint needs frame, rng, size and digests");
-    if (!Number(w[first], d.Frame) || d.Frame < 0) return Fail("bad frame '" + w[first] + "'");
-    if (!Number(w[first + 1], d.Rng)) return Fail("bad rng '" + w[first + 1] + "'");
-    if (!Number(w[first + 2], d.Population) || d.Population < 0 || d.Population > 35) {
+    if (!Number(w[first], d.frame) || d.frame < 0) return Fail("bad frame '" + w[first] + "'");
+    if (!Number(w[first + 1], d.rng)) return Fail("bad rng '" + w[first + 1] + "'");
+    if (!Number(w[first + 2], d.population) || d.population < 0 || d.population > 35) {
       return Fail("bad population size '" + w[first + 2] + "'");
     }
     if (!Hex(w[first + 3], 16, whole)) return Fail("bad digest '" + w[first + 3] + "'");
-    d.Whole = whole;
-    if (w.size() != first + 6 + static_cast<size_t>(d.Population)) {
+    d.whole = whole;
+    if (w.size() != first + 6 + static_cast<size_t>(d.population)) {
       return Fail("a checkpoint needs one digest per creature");
     }
     std::vector<uint32_t> parts;
@@ -158,9 +158,9 @@ class Reader {
       if (!Hex(w[i], 8, part)) return Fail("bad part digest '" + w[i] + "'");
       parts.push_back(static_cast<uint32_t>(part));
     }
-    d.SettingsPart = parts[0];
-    d.WorldPart = parts[1];
-    d.CreatureParts.assign(parts.begin() + 2, parts.end());
+    d.settings_part = parts[0];
+    d.world_part = parts[1];
+    d.creature_parts.assign(parts.begin() + 2, parts.end());
     return true;
   }
 
@@ -174,8 +174,8 @@ class Reader {
         s_.starts.push_back(c);
         return true;
       case 'f':
-        if (c.digest.Frame % kCheckpointInterval != 0 ||
-            (!s_.frames.empty() && c.digest.Frame <= s_.frames.back().digest.Frame)) {
+        if (c.digest.frame % kCheckpointInterval != 0 ||
+            (!s_.frames.empty() && c.digest.frame <= s_.frames.back().digest.frame)) {
           return Fail("frame checkpoints come every 1000 frames, in order");
         }
         s_.frames.push_back(c);
@@ -289,16 +289,16 @@ std::string SessionText::Pointer(const SessionPointer& p) {
 }
 
 std::string SessionText::Checkpoint(char kind, const StateDigest& d) {
-  std::string text = std::string("c ") + kind + " " + std::to_string(d.Frame) + " " +
-                     std::to_string(d.Rng) + " " + std::to_string(d.Population) + " " +
+  std::string text = std::string("c ") + kind + " " + std::to_string(d.frame) + " " +
+                     std::to_string(d.rng) + " " + std::to_string(d.population) + " " +
                      d.WholeHex();
   const auto part = [&text](uint32_t value) {
     text += ' ';
     text.append(Hex64(value), 8, 8);
   };
-  part(d.SettingsPart);
-  part(d.WorldPart);
-  for (const uint32_t value : d.CreatureParts) part(value);
+  part(d.settings_part);
+  part(d.world_part);
+  for (const uint32_t value : d.creature_parts) part(value);
   return text + "\n";
 }
 

@@ -41,11 +41,11 @@ void SessionPlayer::Part(const std::string& message) {
 
 void SessionPlayer::Check(const SessionCheckpoint& checkpoint, const StateDigest& now,
                           const char* what) {
-  if (checkpoint.digest.Whole == now.Whole) return;
-  const int64_t frame = checkpoint.digest.Frame;
+  if (checkpoint.digest.whole == now.whole) return;
+  const int64_t frame = checkpoint.digest.frame;
   std::string message = "session:" + std::to_string(checkpoint.line) + ": the replay parts from " +
                         "the session at " + what + ", frame " + std::to_string(frame);
-  if (now.Frame != frame) message += " (the replay is at frame " + std::to_string(now.Frame) + ")";
+  if (now.frame != frame) message += " (the replay is at frame " + std::to_string(now.frame) + ")";
   Part(message + ": " + checkpoint.digest.Difference(now) + " differ");
 }
 
@@ -63,7 +63,7 @@ bool SessionPlayer::EndsHere() {
   }
   if (calls_ >= end.call) {
     Part("the replay goes on past the session's end (input call " + std::to_string(end.call) +
-         ", frame " + std::to_string(end.checkpoint.digest.Frame) + "); it is at frame " +
+         ", frame " + std::to_string(end.checkpoint.digest.frame) + "); it is at frame " +
          std::to_string(frames_));
   }
   return false;
@@ -148,19 +148,19 @@ void SessionPlayer::FrameShown(int64_t frame, const World& world) {
   frames_ = frame;
   if (handed_over_) return;
   const SessionEnd& end = session_.end;
-  if (frame > end.checkpoint.digest.Frame) {
+  if (frame > end.checkpoint.digest.frame) {
     Part("the replay has drawn frame " + std::to_string(frame) + ", past the session's end at " +
-         "frame " + std::to_string(end.checkpoint.digest.Frame));
+         "frame " + std::to_string(end.checkpoint.digest.frame));
   }
   if (frame % kCheckpointInterval == 0) {
     const auto& frames = session_.frames;
-    if (next_frame_ >= frames.size() || frames[next_frame_].digest.Frame != frame) {
+    if (next_frame_ >= frames.size() || frames[next_frame_].digest.frame != frame) {
       Part("the session has no checkpoint at frame " + std::to_string(frame));
     }
     Check(frames[next_frame_++], DigestState(world, frame, in_run_), "a checkpoint");
   }
   if (end.kind == SessionEndKind::kFrame && calls_ == end.call &&
-      frame == end.checkpoint.digest.Frame) {
+      frame == end.checkpoint.digest.frame) {
     Check(end.checkpoint, DigestState(world, frame, in_run_), "its end");
     Reached();
   }

@@ -54,7 +54,7 @@ bool SessionRecorder::OpenDisplay() {
 void SessionRecorder::CallBegins() {
   end_.kind = SessionEndKind::kCall;
   end_.call = calls_;
-  end_.checkpoint.digest.Frame = frames_;
+  end_.checkpoint.digest.frame = frames_;
   end_digest_taken_ = digest_every_call_;
   if (digest_every_call_) end_.checkpoint.digest = DigestState(TheWorld, frames_, in_run_);
 }
