@@ -7,7 +7,7 @@ namespace {
 using E = ControlEvent;
 
 ControlState Paused(bool paused, bool step = false, Speed speed = Speed::kNormal) {
-  return {paused, step, speed};
+  return {paused, step, speed, ""};
 }
 
 TEST(NextControlState, FollowsEachRule) {
@@ -67,6 +67,9 @@ TEST(TitleText, ShowsTheStateAndWhileRunningGenerationAndBest) {
       {running, Paused(false, false, Speed::kFour), "evofield - x4 - generation 4 - best 1234"},
       {running, Paused(false, false, Speed::kFastest),
        "evofield - fast - generation 4 - best 1234"},
+      {setup, ControlState{false, false, Speed::kNormal, "recording"}, "evofield - recording"},
+      {running, ControlState{true, false, Speed::kNormal, "replaying"},
+       "evofield - paused - generation 4 - best 1234 - replaying"},
   };
   for (const Case& c : cases) EXPECT_EQ(TitleText(c.status, c.controls), c.title);
 }
