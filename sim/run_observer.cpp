@@ -26,6 +26,9 @@ void ObserverFan::SetupScreenLeft() {
 void ObserverFan::PopulationCreated(const World& world) {
   for (RunObserver* o : observers_) o->PopulationCreated(world);
 }
+void ObserverFan::GenerationEnding(const World& world) {
+  for (RunObserver* o : observers_) o->GenerationEnding(world);
+}
 void ObserverFan::GenerationChanged(const World& world) {
   for (RunObserver* o : observers_) o->GenerationChanged(world);
 }

@@ -34,13 +34,15 @@ class RunObserver {
   virtual void ProgramEnded() {}
 };
 
-// Several watchers, each told in the order given; null entries are skipped.
+// Several watchers, each told in the order given; null entries are skipped. Every
+// notification above is passed on (a new one must be added here too).
 class ObserverFan : public RunObserver {
  public:
   ObserverFan(std::initializer_list<RunObserver*> observers);
   void SetupScreenEntered() override;
   void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;
+  void GenerationEnding(const World& world) override;
   void GenerationChanged(const World& world) override;
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
