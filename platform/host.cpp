@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -13,11 +15,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <fcntl.h>
 #include <io.h>
+#include <process.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #else
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -81,6 +86,122 @@ std::string OpenFailure(const std::string& path, int error) {
   return std::strerror(error);
 }
 
+int OpenForWriting(const std::string& path) {
+  const std::wstring name = PathOf(path).wstring();
+  const int flags = _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+  int fd = _wopen(name.c_str(), _O_RDWR | flags, _S_IREAD | _S_IWRITE);
+  if (fd < 0 && errno == EACCES) fd = _wopen(name.c_str(), _O_WRONLY | flags, _S_IREAD | _S_IWRITE);
+  return fd;
+}
+
+int OpenForReading(const std::string& path) {
+  return _wopen(PathOf(path).wstring().c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int64_t ReadSome(int fd, void* data, size_t size) {
+  return _read(fd, data, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+}
+
+int64_t WriteSome(int fd, const void* data, size_t size) {
+  return _write(fd, data, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+}
+
+bool CloseFile(int fd) {
+  return _close(fd) == 0;
+}
+
+bool IsOpenFile(int fd) {
+  return _get_osfhandle(fd) != -1;
+}
+
+namespace {
+FileKind KindOfMode(unsigned mode) {
+  switch (mode & _S_IFMT) {
+    case _S_IFREG:
+      return FileKind::kRegular;
+    case _S_IFDIR:
+      return FileKind::kDirectory;
+    case _S_IFCHR:
+      return FileKind::kCharacterDevice;
+    default:
+      return FileKind::kOther;
+  }
+}
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
+  struct _stat64 status;
+  if (_wstat64(PathOf(path).wstring().c_str(), &status) != 0) return FileKind::kMissing;
+  return KindOfMode(status.st_mode);
+}
+
+FileKind KindOfOpenFile(int fd) {
+  struct _stat64 status;
+  if (_fstat64(fd, &status) != 0) return FileKind::kMissing;
+  return KindOfMode(status.st_mode);
+}
+
+std::string FileKey(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path canonical = std::filesystem::canonical(PathOf(path), ec);
+  std::string key = NameOf(ec ? PathOf(path) : canonical);
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
+}
+
+std::string OpenFileKey(int fd) {
+  return "open file " + std::to_string(fd);
+}
+
+int WriteAccess(const std::string& path) {
+  return _waccess(PathOf(path).wstring().c_str(), 2) == 0 ? 0 : errno;
+}
+
+int ProcessId() {
+  return _getpid();
+}
+
+void RemoveFileAtOnce(const char* path) {
+  _unlink(path);
+}
+
+void SayAtOnce(const char* text, size_t size) {
+  _write(kStandardError, text, static_cast<unsigned>(size));
+}
+
+void ExitAtOnce(int code) {
+  _exit(code);
+}
+
+namespace {
+void (*stop_handler)(int) = nullptr;
+// Windows puts a handler back to the default before it runs: it is set again each time.
+void OnStopSignal(int signal_number) {
+  std::signal(signal_number, OnStopSignal);
+  stop_handler(signal_number);
+}
+}  // namespace
+
+void CatchStopSignals(void (*handler)(int), bool) {
+  stop_handler = handler;
+  for (const int signal_number : {SIGINT, SIGTERM, SIGBREAK})
+    std::signal(signal_number, OnStopSignal);
+}
+
+const char* StopSignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGBREAK:
+      return "SIGBREAK";
+    default:
+      return "";
+  }
+}
+
 #else
 
 void UseBinaryStandardStreams() {}
@@ -121,6 +242,112 @@ std::filesystem::path PathOf(const std::string& utf8) {
 
 std::string NameOf(const std::filesystem::path& path) {
   return path.string();
+}
+
+int OpenForWriting(const std::string& path) {
+  const int flags = O_CREAT | O_TRUNC | O_CLOEXEC;
+  int fd = open(path.c_str(), O_RDWR | flags, 0666);
+  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | flags, 0666);
+  return fd;
+}
+
+int OpenForReading(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int64_t ReadSome(int fd, void* data, size_t size) {
+  return read(fd, data, size);
+}
+
+int64_t WriteSome(int fd, const void* data, size_t size) {
+  return write(fd, data, size);
+}
+
+bool CloseFile(int fd) {
+  return close(fd) == 0;
+}
+
+bool IsOpenFile(int fd) {
+  return fcntl(fd, F_GETFD) != -1;
+}
+
+namespace {
+FileKind KindOfStatus(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return FileKind::kRegular;
+  if (S_ISDIR(status.st_mode)) return FileKind::kDirectory;
+  if (S_ISCHR(status.st_mode)) return FileKind::kCharacterDevice;
+  return FileKind::kOther;
+}
+std::string KeyOfStatus(const struct stat& status) {
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+}  // namespace
+
+FileKind KindOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? KindOfStatus(status) : FileKind::kMissing;
+}
+
+FileKind KindOfOpenFile(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 ? KindOfStatus(status) : FileKind::kMissing;
+}
+
+std::string FileKey(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? KeyOfStatus(status) : std::string();
+}
+
+std::string OpenFileKey(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 ? KeyOfStatus(status) : std::string();
+}
+
+int WriteAccess(const std::string& path) {
+  return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int ProcessId() {
+  return static_cast<int>(getpid());
+}
+
+void RemoveFileAtOnce(const char* path) {
+  unlink(path);
+}
+
+void SayAtOnce(const char* text, size_t size) {
+  const ssize_t said = write(kStandardError, text, size);
+  (void)said;  // nothing more can be done about it
+}
+
+void ExitAtOnce(int code) {
+  _exit(code);
+}
+
+void CatchStopSignals(void (*handler)(int), bool restart_calls) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  const int caught[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  // One handler at a time: a second signal waits until the first is noted.
+  for (const int signal_number : caught) sigaddset(&action.sa_mask, signal_number);
+  action.sa_flags = restart_calls ? SA_RESTART : 0;
+  for (const int signal_number : caught) sigaction(signal_number, &action, nullptr);
+}
+
+const char* StopSignalName(int signal_number) {
+  switch (signal_number) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "";
+  }
 }
 
 #endif

@@ -33,3 +33,40 @@ std::string OpenFailure(const std::string& path, int error);
 // code page, not in UTF-8.)
 std::filesystem::path PathOf(const std::string& utf8);
 std::string NameOf(const std::filesystem::path& path);
+
+// Files by descriptor, always in binary mode. Each returns -1 (or false) with errno set.
+// OpenForWriting creates or empties the file, and opens it for reading too where that is
+// allowed (so a failed output can be cut back to whole lines).
+int OpenForWriting(const std::string& path);
+int OpenForReading(const std::string& path);
+int64_t ReadSome(int fd, void* data, size_t size);
+int64_t WriteSome(int fd, const void* data, size_t size);
+bool CloseFile(int fd);
+bool IsOpenFile(int fd);
+constexpr int kStandardInput = 0, kStandardOutput = 1, kStandardError = 2;
+
+// What a name or an open file is, for the checks made on the runner's files before a run.
+enum class FileKind : uint8_t { kMissing, kRegular, kDirectory, kCharacterDevice, kOther };
+FileKind KindOf(const std::string& path);
+FileKind KindOfOpenFile(int fd);
+// A text that every name of one existing file shares: its device and inode (on Windows,
+// which has no inodes, its canonical path).
+std::string FileKey(const std::string& path);
+std::string OpenFileKey(int fd);
+// 0 when `path` may be written (or, for a directory, written into), else the errno value.
+int WriteAccess(const std::string& path);
+
+int ProcessId();
+
+// For a signal handler, which may call nothing else: removes a file, writes to standard
+// error, ends the process.
+void RemoveFileAtOnce(const char* path);
+void SayAtOnce(const char* text, size_t size);
+[[noreturn]] void ExitAtOnce(int code);
+
+// The signals that ask a program to stop (SIGINT, SIGTERM, and where the host has them
+// SIGHUP and SIGQUIT, or SIGBREAK), each sent to `handler`. With `restart_calls` a read
+// or write under way goes on after the handler; without, it fails with EINTR.
+void CatchStopSignals(void (*handler)(int), bool restart_calls);
+// "SIGINT", or "" for a signal that is not a stop signal.
+const char* StopSignalName(int signal_number);

@@ -4,13 +4,19 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/host.h"
 #include "platform/palette.h"
 
 namespace {
+
+// The temporary name being written, kept where a signal handler can read it.
+char being_written[4096];
+volatile std::sig_atomic_t writing = 0;
 
 // libpng's own handler would print its message; the caller reports the failure once,
 // with the system's reason when there is one.
@@ -28,25 +34,23 @@ struct PngFailure {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-}  // namespace
+std::string Reason(int cause) {
+  return std::strerror(cause != 0 ? cause : EIO);
+}
 
-std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return "cannot open '" + path + "': " + OpenFailure(path, errno);
+// Encodes the picture into an open stream; returns "" or the reason.
+std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
   PngFailure failure;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return "cannot write '" + path + "': out of memory";
+    return "out of memory";
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return "cannot write '" + path +
-           "': " + (failure.cause != 0 ? std::strerror(failure.cause) : failure.message);
+    return failure.cause != 0 ? Reason(failure.cause) : failure.message;
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -61,12 +65,63 @@ std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int 
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool flushed = std::fflush(file) == 0;
-  const bool closed = std::fclose(file) == 0;
-  if (!flushed || !closed) return "cannot write '" + path + "': " + std::strerror(errno);
+  errno = 0;
+  if (std::fflush(file) != 0) return Reason(errno);
   return {};
+}
+
+// Writes to the path itself: for what is not a regular file.
+std::string WriteDirectly(const std::string& path, const uint8_t* pixels, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return OpenFailure(path, errno);
+  std::string error = Encode(file, pixels, width, height);
+  errno = 0;
+  if (std::fclose(file) != 0 && error.empty()) error = Reason(errno);
+  return error;
+}
+
+// Where the picture finally lands: a symbolic link is followed, so the link stays and
+// the file it names gets the picture.
+std::filesystem::path FinalPath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path target = std::filesystem::canonical(PathOf(path), ec);
+  return ec ? PathOf(path) : target;
+}
+
+}  // namespace
+
+std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
+  const FileKind kind = KindOf(path);
+  if (kind == FileKind::kDirectory) return Reason(EISDIR);
+  if (kind != FileKind::kRegular && kind != FileKind::kMissing) {
+    return WriteDirectly(path, pixels, width, height);
+  }
+  const std::filesystem::path final_path = FinalPath(path);
+  // Hidden, and named for this process, so that neither a listing of pictures nor a
+  // second runner writing beside this one takes it for a picture.
+  std::string hidden_name(1, '.');
+  hidden_name += NameOf(final_path.filename());
+  hidden_name += '.';
+  hidden_name += std::to_string(ProcessId());
+  hidden_name += ".part";
+  const std::filesystem::path temporary = final_path.parent_path() / PathOf(hidden_name);
+  const std::string temporary_name = NameOf(temporary);
+  if (temporary_name.size() >= sizeof being_written) return Reason(ENAMETOOLONG);
+  std::memcpy(being_written, temporary_name.c_str(), temporary_name.size() + 1);
+  writing = 1;
+  std::string error = WriteDirectly(temporary_name, pixels, width, height);
+  std::error_code ec;
+  if (error.empty()) std::filesystem::rename(temporary, final_path, ec);
+  if (error.empty() && ec) error = ec.message();
+  if (!error.empty()) std::filesystem::remove(temporary, ec);
+  writing = 0;
+  return error;
 }
 
 std::string WritePagePng(const std::string& path, const PagePixels& page) {
   return WritePalettePng(path, page.data(), kScreenWidth, kScreenHeight);
+}
+
+const char* PictureBeingWritten() {
+  return writing != 0 ? being_written : nullptr;
 }

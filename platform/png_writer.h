@@ -1,5 +1,10 @@
 #pragma once
 // Writes a page, or any image of palette indices, as a PNG in the 16-colour palette.
+//
+// A picture is never left half written: a regular file is written under a temporary name
+// beside it and renamed into place once whole, so the path holds either the whole new
+// picture or what it held before. Paths that are not regular files (a device such as
+// /dev/full, a pipe) are written directly.
 
 #include <cstdint>
 #include <string>
@@ -7,6 +12,11 @@
 
 #include "platform/framebuffer.h"
 
-// Returns an empty string on success, else the reason (e.g. "cannot open 'x.png': ...").
+// Returns an empty string on success, else the reason (the system's, e.g. "No space left
+// on device"). The path is the caller's to name in a message.
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height);
 std::string WritePagePng(const std::string& path, const PagePixels& page);
+
+// The temporary file being written at this moment, or nullptr: what a process that is
+// ended in the middle of a picture removes. Safe to call from a signal handler.
+const char* PictureBeingWritten();

@@ -21,6 +21,9 @@
 #include "sim/run_observer.h"
 #include "sim/world.h"
 #include "tools/generations.h"
+#include "tools/interruption.h"
+#include "tools/output_paths.h"
+#include "tools/quoted_path.h"
 #include "tools/runner.h"
 #include "tools/script.h"
 #include "tools/scripted_backend.h"
@@ -94,7 +97,75 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames) {
     frames.push_back(static_cast<int64_t>(*frame));
   }
   std::sort(frames.begin(), frames.end());
+  // A frame named twice is one picture.
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return !frames.empty();
+}
+
+// Every file the run reads or writes, for the check that no two are the same.
+std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& options,
+                                   const Script& script) {
+  std::vector<RunnerFile> files;
+  if (!cl.script_path.empty()) {
+    files.push_back({"--script", cl.script_path, RunnerFile::Dash::kStdin});
+  }
+  if (!cl.trace_path.empty())
+    files.push_back({"--trace", cl.trace_path, RunnerFile::Dash::kStdout});
+  if (!cl.generations_path.empty()) {
+    files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
+  }
+  if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
+  for (const ScriptBlock& block : script.blocks) {
+    for (const ScriptEvent& event : block.events) {
+      if (event.kind != EventKind::kScreenshot) continue;
+      files.push_back({"the screenshot of script:" + std::to_string(event.line), event.path});
+    }
+  }
+  for (const int64_t frame : options.screenshot_frames) {
+    files.push_back({"the screenshot of frame " + std::to_string(frame),
+                     cl.screenshot_dir + "/" + Runner::ScreenshotName(frame)});
+  }
+  return files;
+}
+
+// Makes the screenshot folder and checks that every picture can be written where it is to
+// go; returns "" or the message.
+std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const Script& script) {
+  if (!cl.screenshot_dir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(PathOf(cl.screenshot_dir), ec);
+    if (!std::filesystem::is_directory(PathOf(cl.screenshot_dir))) {
+      return "--screenshot-dir: cannot use " + QuotedPath(cl.screenshot_dir) + ": " +
+             (ec ? ec.message() : std::string("not a directory"));
+    }
+    options.screenshot_dir = cl.screenshot_dir;
+    for (const int64_t frame : options.screenshot_frames) {
+      const std::string path = cl.screenshot_dir + "/" + Runner::ScreenshotName(frame);
+      if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
+        return "--screenshot-frames: cannot write " + QuotedPath(path) + ": " + problem;
+      }
+    }
+  }
+  if (!cl.plot_path.empty()) {
+    if (const std::string problem = PictureTargetProblem(cl.plot_path); !problem.empty()) {
+      return "--plot: cannot write " + QuotedPath(cl.plot_path) + ": " + problem;
+    }
+  }
+  for (const ScriptBlock& block : script.blocks) {
+    for (const ScriptEvent& event : block.events) {
+      if (event.kind != EventKind::kScreenshot) continue;
+      if (const std::string problem = PictureTargetProblem(event.path); !problem.empty()) {
+        return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
+               QuotedPath(event.path) + ": " + problem;
+      }
+    }
+  }
+  return {};
+}
+
+int Interrupted(int signal_number) {
+  Complain(InterruptionMessage(signal_number) + " before the run began");
+  return InterruptionExitCode(signal_number);
 }
 
 }  // namespace
@@ -188,36 +259,25 @@ int main(int argc, char** argv) {
                       "' is not a comma list of frame numbers");
     }
   }
-  if (!cl.screenshot_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(PathOf(cl.screenshot_dir), ec);
-    if (!std::filesystem::is_directory(PathOf(cl.screenshot_dir))) {
-      return Complain("--screenshot-dir: cannot use '" + cl.screenshot_dir +
-                      "': " + (ec ? ec.message() : std::string("not a directory")));
-    }
-    options.screenshot_dir = cl.screenshot_dir;
-  }
-  for (const auto& [option, file] :
-       {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
-        {"--provenance", cl.provenance_path}}) {
-    if (file.empty()) continue;
-    const std::filesystem::path parent = PathOf(file).parent_path();
-    if (!parent.empty() && !std::filesystem::is_directory(parent)) {
-      return Complain(std::string(option) + ": cannot write '" + file + "': no directory '" +
-                      NameOf(parent) + "'");
-    }
-  }
   options.provenance_path = cl.provenance_path;
   options.provenance.seed = static_cast<uint32_t>(*seed);
   options.provenance.frames = options.frame_limit;
 
+  // Until the run begins a signal also breaks off a read that waits for the script.
+  CatchInterruptions(false);
   // The script is read whole and checked before anything runs.
   Script script = replay ? Script{} : DefaultScript();
   if (!replay) options.provenance.script_digest = ScriptDigest(kDefaultScriptText);
   if (!cl.script_path.empty()) {
     std::string text, error;
     if (!ReadWholeFile(cl.script_path, text, error)) {
-      return Complain("cannot read script '" + cl.script_path + "': " + error);
+      if (const int signal_number = PendingInterruption(); signal_number != 0) {
+        return Interrupted(signal_number);
+      }
+      return Complain("cannot read script " + QuotedPath(cl.script_path) + ": " + error);
+    }
+    if (const int signal_number = PendingInterruption(); signal_number != 0) {
+      return Interrupted(signal_number);
     }
     options.provenance.script_digest = ScriptDigest(text);
     std::istringstream in(std::move(text));
@@ -228,15 +288,28 @@ int main(int argc, char** argv) {
     }
   }
 
+  // Every file is checked before the first is written.
+  std::vector<RunnerFile> files = NamedFiles(cl, options, script);
+  if (const std::string same = FindSameFile(files); !same.empty()) return Complain(same);
+  if (const std::string bad = CheckPictures(cl, options, script); !bad.empty()) {
+    return Complain(bad);
+  }
+
   TraceWriter trace;
   if (!cl.trace_path.empty() && !trace.Open(cl.trace_path)) return Complain(trace.Error());
   GenerationsCsv generations;
   if (!cl.generations_path.empty() && !generations.Open(cl.generations_path)) {
     return Complain(generations.Error());
   }
+  if (const int signal_number = PendingInterruption(); signal_number != 0) {
+    return Interrupted(signal_number);
+  }
+  // From here on reads and writes go on through a signal; the run stops at the next frame
+  // boundary or input call.
+  CatchInterruptions(true);
 
   Runner runner(script, std::move(options), &trace, &generations);
-  ScriptedBackend backend(runner.Player());
+  ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
   if (cl.display_fault == "register") backend.SetDriverAvailable(false);
   if (cl.display_fault == "graphics") backend.SetDisplayAvailable(false);
   if (cl.no_mouse) TheMouseDriver().SetPresent(false);

@@ -1,12 +1,11 @@
 #include "tools/output_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/host.h"
+#include "tools/quoted_path.h"
 
 namespace {
 
@@ -40,53 +39,72 @@ OutputFile::~OutputFile() {
 bool OutputFile::Open(const std::string& path, const std::string& what) {
   path_ = path;
   what_ = what;
+  buffer_.reserve(kBufferSize);
   if (path == "-") {
-    // Standard output keeps its own buffer: it outlives this object.
-    file_ = stdout;
+    // A closed standard output is said at once: any file opened later would take its
+    // number and receive these lines.
+    if (!IsOpenFile(kStandardOutput)) {
+      Fail("write", EBADF);
+      return false;
+    }
+    fd_ = kStandardOutput;
     is_stdout_ = true;
     return true;
   }
   // Opened for reading too, so a failed file can be cut back to whole lines; a file that
   // may only be written is written all the same.
-  file_ = std::fopen(path.c_str(), "w+b");
-  if (file_ == nullptr && errno == EACCES) file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
+  fd_ = OpenForWriting(path);
+  if (fd_ < 0) {
     const int cause = errno;
-    error_ = what_ + ": cannot open '" + path_ + "': " + OpenFailure(path_, cause);
+    error_ = what_ + ": cannot open " + QuotedPath(path_) + ": " + OpenFailure(path_, cause);
     return false;
   }
-  buffer_.resize(1 << 16);
-  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   return true;
 }
 
 bool OutputFile::Write(std::string_view text) {
-  if (file_ == nullptr || !error_.empty()) return false;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    Fail("write");
-    return false;
+  if (fd_ < 0 || !error_.empty()) return false;
+  buffer_.append(text);
+  if (buffer_.size() < kBufferSize) return true;
+  const size_t last_newline = buffer_.rfind('\n');
+  return last_newline == std::string::npos || WriteOut(last_newline + 1);
+}
+
+bool OutputFile::WriteOut(size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const int64_t wrote = WriteSome(fd_, buffer_.data() + done, count - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      Fail("write", wrote < 0 ? errno : ENOSPC);
+      buffer_.clear();
+      if (!is_stdout_) CutToWholeLines(fd_);
+      return false;
+    }
+    done += static_cast<size_t>(wrote);
   }
+  buffer_.erase(0, count);
   return true;
 }
 
+bool OutputFile::Flush() {
+  if (fd_ < 0 || !error_.empty()) return error_.empty();
+  const size_t last_newline = buffer_.rfind('\n');
+  return last_newline == std::string::npos || WriteOut(last_newline + 1);
+}
+
 bool OutputFile::Close() {
-  if (file_ == nullptr) return error_.empty();
-  // The descriptor outlives the stream, whose last attempts to write come at its close.
-  const int kept = is_stdout_ ? -1 : dup(fileno(file_));
-  errno = 0;
-  if (std::fflush(file_) != 0 && error_.empty()) Fail("write");
-  if (!is_stdout_ && std::fclose(file_) != 0 && error_.empty()) Fail("write");
-  file_ = nullptr;
-  if (kept >= 0) {
-    if (!error_.empty()) CutToWholeLines(kept);
-    close(kept);
-  }
+  if (fd_ < 0) return error_.empty();
+  Flush();
+  // What is left holds no line end; it cannot be more than a line cut short by the
+  // caller, and it goes out as it is.
+  if (error_.empty() && !buffer_.empty()) WriteOut(buffer_.size());
+  if (!is_stdout_ && !CloseFile(fd_) && error_.empty()) Fail("write", errno);
+  fd_ = -1;
   return error_.empty();
 }
 
-void OutputFile::Fail(const char* verb) {
-  const int cause = errno;
-  error_ = what_ + ": cannot " + verb + " '" + path_ +
-           "': " + (cause != 0 ? std::strerror(cause) : "unknown error");
+void OutputFile::Fail(const char* verb, int cause) {
+  error_ = what_ + ": cannot " + verb + " " + QuotedPath(path_) + ": " +
+           std::strerror(cause != 0 ? cause : EIO);
 }

@@ -1,11 +1,13 @@
 #pragma once
-// A text file written as the run goes, through a large buffer; "-" is standard output.
-// A failed write is remembered with its cause, so the run can stop with one clear line.
+// A text file written as the run goes, in whole lines; "-" is standard output.
+//
+// What is written collects in a buffer of its own and goes to the file only up to its
+// last complete line, so at every moment, even when the process is killed, the file ends
+// with a whole line. A failed write is remembered with its cause, so the run can stop
+// with one clear line, and a regular file is then cut back to its last whole line.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 class OutputFile {
  public:
@@ -16,19 +18,25 @@ class OutputFile {
 
   // `what` names the file in messages ("trace", "generations").
   bool Open(const std::string& path, const std::string& what);
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return fd_ >= 0; }
   // False once any write has failed; Error() then tells why.
   bool Write(std::string_view text);
+  // Writes out every whole line held back; false when anything written was lost.
+  bool Flush();
   // Flushes and closes; false when anything written since Open was lost.
   bool Close();
   const std::string& Error() const { return error_; }
 
  private:
-  void Fail(const char* verb);
-  std::FILE* file_ = nullptr;
+  static constexpr size_t kBufferSize = 1 << 16;
+
+  bool WriteOut(size_t count);
+  void Fail(const char* verb, int cause);
+
+  int fd_ = -1;
   bool is_stdout_ = false;
   std::string path_;
   std::string what_;
   std::string error_;
-  std::vector<char> buffer_;
+  std::string buffer_;
 };

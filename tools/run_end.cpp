@@ -16,6 +16,8 @@ const char* EndReasonName(EndReason reason) {
       return "mismatch";
     case EndReason::kError:
       return "error";
+    case EndReason::kSignal:
+      return "signal";
   }
   return "error";
 }

@@ -11,6 +11,7 @@ enum class EndReason {
   kSession,   // a replayed session reached its end with no more input to give
   kMismatch,  // a replay parted from its session at a checkpoint
   kError,     // an output could not be written
+  kSignal,    // a signal asked the runner to stop
 };
 
 const char* EndReasonName(EndReason reason);  // as written in the trace's `end` line

@@ -9,7 +9,9 @@
 #include "sim/creature.h"
 #include "sim/state_digest.h"
 #include "sim/world.h"
+#include "tools/interruption.h"
 #include "tools/plot.h"
+#include "tools/quoted_path.h"
 
 Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
                GenerationsCsv* generations)
@@ -73,12 +75,22 @@ void Runner::FrameShown(int64_t frame, const World& world) {
                          frame)) {
     const std::string path = options_.screenshot_dir + "/" + ScreenshotName(frame);
     const std::string error = WritePagePng(path, Screen().Page(Screen().ShownPage()));
-    if (!error.empty()) EndRun(EndReason::kError, "screenshot: " + error);
+    if (!error.empty()) {
+      EndRun(EndReason::kError, "screenshot: cannot write " + QuotedPath(path) + ": " + error);
+    }
   }
   // ESC was read in this frame: the loop ends with it, and what the script holds after
   // the ESC waits for the next run.
   if (world.ReturnToMenu) player_.FrameLoopEnded();
   if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
+  StopIfInterrupted();
+}
+
+void Runner::StopIfInterrupted() {
+  const int signal_number = PendingInterruption();
+  if (signal_number == 0) return;
+  EndRun(EndReason::kSignal, InterruptionMessage(signal_number) + " after frame " +
+                                 std::to_string(frames_shown_) + "; the run was cut short");
 }
 
 bool Runner::PictureMayBeCaptured() const {
@@ -95,15 +107,29 @@ void Runner::EndRun(EndReason reason, const std::string& message) {
       std::fprintf(stderr, "%s\n", message.c_str());
       reported_ = message;
     }
-    // After a failed output the run simply stops: the trace keeps its whole lines and has
-    // no `end` line, as a run that did not finish. So does a replay that parted from its
-    // session.
-    const bool failed = reason == EndReason::kError || reason == EndReason::kMismatch;
-    if (!failed && trace_) trace_->End(frames_shown_, EndReasonName(reason), RunDigest());
-    exit_code_ = reason == EndReason::kStall      ? 3
-                 : reason == EndReason::kError    ? 1
-                 : reason == EndReason::kMismatch ? 4
-                                                  : 0;
+    // After a failed output or a signal the run simply stops: the trace keeps its whole
+    // lines and has no `end` line, as a run that did not finish. So does a replay that
+    // parted from its session.
+    const bool cut = reason == EndReason::kError || reason == EndReason::kMismatch ||
+                     reason == EndReason::kSignal;
+    if (!cut && trace_) trace_->End(frames_shown_, EndReasonName(reason), RunDigest());
+    switch (reason) {
+      case EndReason::kStall:
+        exit_code_ = 3;
+        break;
+      case EndReason::kError:
+        exit_code_ = 1;
+        break;
+      case EndReason::kMismatch:
+        exit_code_ = 4;
+        break;
+      case EndReason::kSignal:
+        exit_code_ = InterruptionExitCode(PendingInterruption());
+        interrupted_ = true;
+        break;
+      default:
+        exit_code_ = 0;
+    }
   }
   throw ProgramExit{exit_code_};
 }
@@ -122,9 +148,18 @@ int Runner::Finish(int program_code) {
   }
   if (trace_ && !trace_->Close()) Fail(trace_->Error());
   if (generations_ && !generations_->Close()) Fail(generations_->Error());
-  if (!options_.plot_path.empty()) {
-    const std::string error = WriteGenerationPlot(options_.plot_path, rows_);
-    if (!error.empty()) Fail("plot: " + error);
+  if (!options_.plot_path.empty() && !interrupted_) {
+    // A signal that came after the run's end still leaves the plot out: a picture of a
+    // run must not appear when the runner was asked to stop before drawing it.
+    if (const int signal_number = PendingInterruption(); signal_number != 0) {
+      Fail(InterruptionMessage(signal_number) + " before the plot was drawn");
+      exit_code_ = InterruptionExitCode(signal_number);
+    } else {
+      const std::string error = WriteGenerationPlot(options_.plot_path, rows_);
+      if (!error.empty()) {
+        Fail("plot: cannot write " + QuotedPath(options_.plot_path) + ": " + error);
+      }
+    }
   }
   // Last, and only for a run that ended well with every output whole: its presence says
   // that the outputs are complete.

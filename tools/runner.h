@@ -46,6 +46,10 @@ class Runner : public RunObserver, public RunEnder {
 
   [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
 
+  // Ends the run if a signal has asked it to stop (see tools/interruption.h). Called at
+  // every frame boundary and input call.
+  void StopIfInterrupted();
+
   // After the program has returned `program_code`: records a quit if nothing else ended
   // the run, closes every output and returns the exit code of the process.
   int Finish(int program_code);
@@ -76,6 +80,7 @@ class Runner : public RunObserver, public RunEnder {
   bool in_run_ = false;
   bool ended_ = false;
   EndReason end_reason_ = EndReason::kQuit;
+  bool interrupted_ = false;
   int exit_code_ = 0;
   std::string reported_;  // the last line written to standard error, said only once
 };

@@ -143,7 +143,10 @@ void ScriptPlayer::Apply(const ScriptEvent& event) {
 
 void ScriptPlayer::TakeScreenshot(const ScriptEvent& event) {
   const std::string error = WritePagePng(event.path, Screen().Page(Screen().ShownPage()));
-  if (!error.empty()) ender_.EndRun(EndReason::kError, "screenshot: " + error);
+  if (!error.empty()) {
+    ender_.EndRun(EndReason::kError,
+                  "screenshot: cannot write '" + Printable(event.path, 300) + "': " + error);
+  }
 }
 
 void ScriptPlayer::IdleCall() {

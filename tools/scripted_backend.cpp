@@ -4,31 +4,31 @@
 // pacing wait moves time on.
 
 void ScriptedBackend::BeforeKeyTest() {
-  NoteInputCall();
+  InputCall();
   player_.BeforeKeyTest();
 }
 
 void ScriptedBackend::AfterKeyTest(bool found) {
-  NoteInputCall();
+  InputCall();
   player_.AfterKeyTest(found);
 }
 
 void ScriptedBackend::WaitForKey() {
-  NoteInputCall();
+  InputCall();
   player_.WaitForKey();
 }
 
 void ScriptedBackend::AfterKeyRead(uint8_t) {
-  NoteInputCall();
+  InputCall();
   player_.AfterKeyRead();
 }
 
 void ScriptedBackend::BeforePointerRead() {
-  NoteInputCall();
+  InputCall();
   player_.BeforePointerRead();
 }
 
 void ScriptedBackend::AfterPointerRead(const MouseState& state) {
-  NoteInputCall();
+  InputCall();
   player_.AfterPointerRead(state);
 }

@@ -107,14 +107,14 @@ def case_trace_to_a_closed_standard_output():
 
 
 def case_screenshot_is_a_directory():
+    # Found before the run starts: nothing is written, the script's line is named.
     trace = fresh("trace.jsonl")
     os.makedirs(path("a-directory"), exist_ok=True)
     name = script_file(f"key S\nat 3\nscreenshot {path('a-directory')}\n")
     code, _, err = run("--script", name, "--trace", trace)
-    failed_with(code, err, "a-directory", "Is a directory")
-    lines = read_trace(trace)
-    check(lines[-1]["type"] == "frame" and lines[-1]["frame"] == 2,
-          "the trace stops at the last frame before the screenshot")
+    line = failed_with(code, err, "a-directory", "Is a directory", exit_code=2)
+    check(line.startswith("evofield-headless: script:3: "), f"the line is not named: {line}")
+    check(not os.path.exists(trace), "a trace was written before the refusal")
 
 
 def case_screenshot_on_a_full_disk():
@@ -142,15 +142,19 @@ def case_generations_unwritable():
 
 
 def case_plot_unwritable():
-    # The plot is drawn when the run is over; the trace of the run must survive it whole.
+    # A plot that cannot go where it is to go is refused before the run; a device that
+    # fails only when written (a full disk) fails after the run, whose trace survives whole.
     os.makedirs(path("a-directory"), exist_ok=True)
-    targets = [(path("a-directory"), "Is a directory")]
-    if os.path.exists("/dev/full"):
-        targets.append(("/dev/full", "No space left"))
-    for target, cause in targets:
+    for target, cause in ((path("a-directory"), "Is a directory"),
+                          (path("no-directory/plot.png"), "No such file or directory")):
         trace = fresh("trace.jsonl")
         code, _, err = run("--plot", target, "--frames", "50", "--trace", trace)
-        failed_with(code, err, "plot", cause)
+        failed_with(code, err, "plot", cause, exit_code=2)
+        check(not os.path.exists(trace), "a trace was written before the refusal")
+    if os.path.exists("/dev/full"):
+        trace = fresh("trace.jsonl")
+        code, _, err = run("--plot", "/dev/full", "--frames", "50", "--trace", trace)
+        failed_with(code, err, "plot", "No space left", exit_code=1)
         lines = read_trace(trace)
         check(support.without_digest(lines[-1]) ==
               {"type": "end", "frame": 50, "reason": "frames"}, "end line")
@@ -159,6 +163,114 @@ def case_plot_unwritable():
 def case_screenshot_dir_on_a_device():
     code, _, err = run("--screenshot-dir", "/dev/null", "--screenshot-frames", "1")
     failed_with(code, err, "/dev/null", exit_code=2)
+
+
+def write_text(name, text):
+    with open(name, "w") as f:
+        f.write(text)
+    return name
+
+
+def case_two_files_that_are_the_same():
+    # Any two of the runner's files: refused before anything is written, one line, exit 2.
+    os.makedirs(path("shots"), exist_ok=True)
+    target = path("same.out")
+    link = path("same.link")
+    if not os.path.lexists(link):
+        os.symlink(target, link)
+    screenshot_of = lambda name: script_file(f"key S\nat 3\nscreenshot {name}\n", "shot.script")
+    cases = [
+        (["--trace", target, "--generations", target], "--trace and --generations"),
+        (["--trace", target, "--plot", target], "--trace and --plot"),
+        (["--generations", target, "--trace", link], "--trace and --generations"),
+        (["--script", target, "--trace", target], "--script and --trace"),
+        (["--script", screenshot_of(target), "--generations", target],
+         "--generations and the screenshot of script:3"),
+        (["--trace", path("shots/frame-000004.png"), "--screenshot-dir", path("shots"),
+          "--screenshot-frames", "2,4"], "--trace and the screenshot of frame 4"),
+        (["--script", script_file(f"screenshot {target}\nkey S\nat 2\nscreenshot {target}\n",
+                                  "twice.script")],
+         "the screenshot of script:1 and the screenshot of script:4"),
+    ]
+    for args, named in cases:
+        write_text(target, "key S\n")
+        code, _, err = run(*args, "--frames", "5")
+        line = failed_with(code, err, named, "same file", exit_code=2)
+        with open(target) as f:
+            check(f.read() == "key S\n", f"{args}: the file was written: {line}")
+    # Files not made yet are the same when their absolute paths are.
+    new = fresh("new.jsonl")
+    code, _, err = run("--trace", new, "--generations", path("shots/../new.jsonl"))
+    failed_with(code, err, "--trace and --generations", exit_code=2)
+    check(not os.path.exists(new), "the new file was made")
+    # Standard output that is a file counts as that file.
+    with open(target, "w") as out:
+        code, _, err = run("--trace", "-", "--generations", target, stdout=out)
+    failed_with(code, err, "--trace and --generations", exit_code=2)
+    # Character devices and standard output may be named more than once.
+    for args in (["--trace", "/dev/null", "--generations", "/dev/null", "--plot", "/dev/null"],
+                 ["--trace", "-", "--generations", "-"]):
+        code, _, err = run(*args, "--frames", "5", stdout=subprocess.DEVNULL)
+        check(code == 0 and err == "", f"{args}: exit {code}: {err}")
+
+
+def limited_to(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    return limit
+
+
+def case_pictures_whole_or_as_they_were():
+    # A picture that cannot be written whole leaves its path as it was, and no part of
+    # itself beside it: a file-size limit far below a picture's size stands for a full disk.
+    fresh("pictures")
+    os.makedirs(path("pictures"))
+    shot, plot = path("pictures/shot.png"), path("pictures/plot.png")
+    for name in (shot, plot):
+        write_text(name, "old")
+    code, _, err = run("--script", script_file(f"key S\nat 3\nscreenshot {shot}\n"),
+                       preexec_fn=limited_to(200))
+    failed_with(code, err, "screenshot", "shot.png", "File too large", exit_code=1)
+    code, _, err = run("--plot", plot, "--frames", "20", preexec_fn=limited_to(200))
+    failed_with(code, err, "plot", "plot.png", "File too large", exit_code=1)
+    for name in (shot, plot):
+        with open(name) as f:
+            check(f.read() == "old", f"{name} was changed")
+    check(sorted(os.listdir(path("pictures"))) == ["plot.png", "shot.png"],
+          f"parts left behind: {os.listdir(path('pictures'))}")
+    # Written whole, through a link that stays a link.
+    link = path("pictures/link.png")
+    os.symlink("shot.png", link)
+    code, _, err = run("--script", script_file(f"key S\nat 3\nscreenshot {link}\n"))
+    check(code == 0, f"exit {code}: {err}")
+    check(os.path.islink(link), "the link was replaced")
+    with open(shot, "rb") as f:
+        check(f.read(8) == b"\x89PNG\r\n\x1a\n", "no picture through the link")
+
+
+def case_paths_escaped_in_messages():
+    # A name with terminal controls in it is shown escaped, in every kind of message.
+    odd = "odd\x1b[31m\x07name"
+    shown = "odd\\x1B[31m\\x07name"
+    os.makedirs(path(odd), exist_ok=True)
+    cases = [
+        (["--trace", path(odd + "/no/such/t.jsonl")], 2, None),
+        (["--script", path(odd + "/no-such.script")], 2, None),
+        (["--plot", path(odd + "/no/such/p.png")], 2, None),
+        (["--screenshot-dir", path(odd + "/a-file"), "--screenshot-frames", "1"], 2,
+         lambda: write_text(path(odd + "/a-file"), "x")),
+        (["--script", script_file(f"key S\nat 3\nscreenshot {path(odd + '/s.png')}\n")], 1,
+         None),
+    ]
+    for args, exit_code, prepare in cases:
+        if prepare:
+            prepare()
+        limit = limited_to(200) if exit_code == 1 else None
+        code, _, err = run(*args, preexec_fn=limit)
+        line = failed_with(code, err, exit_code=exit_code)
+        check("\x1b" not in line and "\x07" not in line, f"{args}: raw controls in {line!r}")
+        check(shown in line, f"{args}: {line!r} does not show the name")
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}

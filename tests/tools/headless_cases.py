@@ -330,11 +330,14 @@ def case_bad_paths():
     if os.path.exists("/dev/full"):
         code, _, err = run(None, "--trace", "/dev/full", "--frames", "50")
         check(code == 1 and "No space left" in one_line(err), f"full disk: {code} {err}")
+    # A screenshot's folder that does not exist is found before the run: nothing written.
+    if os.path.exists(path("trace.jsonl")):
+        os.remove(path("trace.jsonl"))
     code, _, err = run("key S\nat 3\nscreenshot " + path("no/such/s.png") + "\n",
                        "--trace", path("trace.jsonl"))
-    check(code == 1 and "s.png" in one_line(err), f"screenshot path: {code} {err}")
-    lines = read_trace(path("trace.jsonl"))  # whole lines, no end line
-    check(lines[-1]["type"] == "frame", "the trace stops at the last whole frame")
+    check(code == 2 and one_line(err).startswith("evofield-headless: script:3: screenshot") and
+          "s.png" in err, f"screenshot path: {code} {err}")
+    check(not os.path.exists(path("trace.jsonl")), "nothing runs after a bad screenshot path")
 
 
 def case_file_names_in_utf8():
