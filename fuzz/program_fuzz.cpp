@@ -40,7 +40,6 @@ class ByteScript {
   ByteScript(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
   Script Read() {
-    script_.blocks.emplace_back();  // the first events wait for the first setup screen
     while (at_ < size_) {
       const uint8_t op = Next();
       const uint8_t arg = Next();
@@ -79,13 +78,11 @@ class ByteScript {
           }
           break;
         case 6:  // wait: for a later frame, or for the next setup screen
-          script_.blocks.emplace_back();
           if (arg % 4 == 0) {
-            script_.blocks.back().gate = GateKind::kSetup;
+            script_.AddGate(GateKind::kSetup);
           } else {
             frame_ += arg % 64;
-            script_.blocks.back().gate = GateKind::kFrame;
-            script_.blocks.back().frame = frame_;
+            script_.AddGate(GateKind::kFrame, frame_);
           }
           break;
         default: {
@@ -95,29 +92,32 @@ class ByteScript {
         }
       }
     }
-    std::erase_if(script_.blocks, [](const ScriptBlock& block) { return block.events.empty(); });
+    script_.Close();
     return std::move(script_);
   }
 
  private:
   uint8_t Next() { return at_ < size_ ? data_[at_++] : 0; }
 
-  ScriptEvent& Add(EventKind kind) {
-    ScriptEvent& event = script_.blocks.back().events.emplace_back();
+  ScriptEvent Make(EventKind kind) {
+    ScriptEvent event;
     event.kind = kind;
     event.line = ++line_;
     return event;
   }
+  void Add(EventKind kind) { script_.AddEvent(Make(kind)); }
   void AddKey(KeyForm form, uint8_t code) {
-    ScriptEvent& event = Add(EventKind::kKey);
+    ScriptEvent event = Make(EventKind::kKey);
     event.form = form;
     event.code = code;
+    script_.AddEvent(event);
   }
   void AddPointer(EventKind kind, uint16_t buttons) {
-    ScriptEvent& event = Add(kind);
-    event.buttons = buttons;
-    event.x = x_;
-    event.y = y_;
+    ScriptEvent event = Make(kind);
+    event.buttons = static_cast<uint8_t>(buttons);
+    event.x = static_cast<int16_t>(x_);
+    event.y = static_cast<int16_t>(y_);
+    script_.AddEvent(event);
   }
 
   const uint8_t* data_;

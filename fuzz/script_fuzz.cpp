@@ -15,9 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script script;
   ScriptError error;
   if (ParseScript(in, script, error)) {
+    size_t events = 0;
     for (const ScriptBlock& block : script.blocks) {
-      if (block.events.empty()) std::abort();  // blocks without events are left out
+      if (block.count == 0) std::abort();       // blocks without events are left out
+      if (block.first != events) std::abort();  // the blocks cover the events in order
+      events += block.count;
     }
+    if (events != script.events.size()) std::abort();
   } else {
     if (error.line < 1 || error.message.empty()) std::abort();
     if (error.message.find('\n') != std::string::npos) std::abort();

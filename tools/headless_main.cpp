@@ -2,6 +2,9 @@
 // keyboard, mouse and clock. The run can be traced frame by frame, photographed, and its
 // generations tabulated and plotted.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "app/application.h"
@@ -54,20 +59,49 @@ std::optional<uint64_t> WholeNumber(const std::string& text, uint64_t max) {
   return value;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text, std::string& error) {
-  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = OpenFailure(path, errno);
-    return false;
+int Interrupted(int signal_number);
+
+// Reads the script as it arrives, line by line, and stops at its first bad line (so a
+// never-ending stream of bad lines is refused at once). Returns 0 with the script read
+// and the digest of its bytes, else the exit code, its line said.
+int ReadScript(const std::string& path, Script& script, std::string& digest) {
+  const bool is_stdin = path == "-";
+  const int fd = is_stdin ? kStandardInput : OpenForReading(path);
+  if (fd < 0) {
+    return Complain("cannot read script " + QuotedPath(path) + ": " + OpenFailure(path, errno));
   }
-  char chunk[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool failed = std::ferror(file) != 0;
-  const int cause = errno;
-  if (file != stdin) std::fclose(file);
-  if (failed) error = std::strerror(cause);
-  return !failed;
+  ScriptReader reader;
+  ScriptDigester digester;
+  std::vector<char> chunk(1 << 16);
+  int cause = 0;
+  bool good = true;
+  for (;;) {
+    const int64_t got = ReadSome(fd, chunk.data(), chunk.size());
+    if (const int signal_number = PendingInterruption(); signal_number != 0) {
+      if (!is_stdin) CloseFile(fd);
+      return Interrupted(signal_number);
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      cause = got < 0 ? errno : 0;
+      break;
+    }
+    const std::string_view piece(chunk.data(), static_cast<size_t>(got));
+    digester.Add(piece);
+    good = reader.Feed(piece);
+    if (!good) break;
+  }
+  if (!is_stdin) CloseFile(fd);
+  if (good && cause != 0) {
+    return Complain("cannot read script " + QuotedPath(path) + ": " + OpenFailure(path, cause));
+  }
+  if (!good || !reader.Finish()) {
+    std::fprintf(stderr, "script:%d: %s\n", reader.Error().line, reader.Error().message.c_str());
+    return kBadUsage;
+  }
+  script = std::move(reader.Result());
+  digest = digester.Hex();
+  return 0;
 }
 
 struct CommandLine {
@@ -115,11 +149,10 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
     files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
   }
   if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
-  for (const ScriptBlock& block : script.blocks) {
-    for (const ScriptEvent& event : block.events) {
-      if (event.kind != EventKind::kScreenshot) continue;
-      files.push_back({"the screenshot of script:" + std::to_string(event.line), event.path});
-    }
+  for (const ScriptEvent& event : script.events) {
+    if (event.kind != EventKind::kScreenshot) continue;
+    files.push_back(
+        {"the screenshot of script:" + std::to_string(event.line), script.PathOf(event)});
   }
   for (const int64_t frame : options.screenshot_frames) {
     files.push_back({"the screenshot of frame " + std::to_string(frame),
@@ -151,13 +184,12 @@ std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const S
       return "--plot: cannot write " + QuotedPath(cl.plot_path) + ": " + problem;
     }
   }
-  for (const ScriptBlock& block : script.blocks) {
-    for (const ScriptEvent& event : block.events) {
-      if (event.kind != EventKind::kScreenshot) continue;
-      if (const std::string problem = PictureTargetProblem(event.path); !problem.empty()) {
-        return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
-               QuotedPath(event.path) + ": " + problem;
-      }
+  for (const ScriptEvent& event : script.events) {
+    if (event.kind != EventKind::kScreenshot) continue;
+    const std::string& path = script.PathOf(event);
+    if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
+      return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
+             QuotedPath(path) + ": " + problem;
     }
   }
   return {};
@@ -168,9 +200,7 @@ int Interrupted(int signal_number) {
   return InterruptionExitCode(signal_number);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   UseBinaryStandardStreams();
   CLI::App app{
       "Runs evofield against a software display and a scripted keyboard, mouse and clock."};
@@ -269,23 +299,8 @@ int main(int argc, char** argv) {
   Script script = replay ? Script{} : DefaultScript();
   if (!replay) options.provenance.script_digest = ScriptDigest(kDefaultScriptText);
   if (!cl.script_path.empty()) {
-    std::string text, error;
-    if (!ReadWholeFile(cl.script_path, text, error)) {
-      if (const int signal_number = PendingInterruption(); signal_number != 0) {
-        return Interrupted(signal_number);
-      }
-      return Complain("cannot read script " + QuotedPath(cl.script_path) + ": " + error);
-    }
-    if (const int signal_number = PendingInterruption(); signal_number != 0) {
-      return Interrupted(signal_number);
-    }
-    options.provenance.script_digest = ScriptDigest(text);
-    std::istringstream in(std::move(text));
-    ScriptError bad;
-    if (!ParseScript(in, script, bad)) {
-      std::fprintf(stderr, "script:%d: %s\n", bad.line, bad.message.c_str());
-      return kBadUsage;
-    }
+    const int code = ReadScript(cl.script_path, script, options.provenance.script_digest);
+    if (code != 0) return code;
   }
 
   // Every file is checked before the first is written.
@@ -341,4 +356,19 @@ int main(int argc, char** argv) {
     if (code == 0) code = 1;
   }
   return code;
+}
+
+}  // namespace
+
+// Memory that runs out, in reading a script or in the run, ends the runner with one line;
+// the outputs are closed on the way out and keep their whole lines.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("evofield-headless: out of memory\n", stderr);
+  } catch (const std::length_error&) {
+    std::fputs("evofield-headless: out of memory\n", stderr);
+  }
+  return 1;
 }

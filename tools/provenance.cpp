@@ -11,13 +11,21 @@
 #include "tools/json_text.h"
 #include "tools/settings_json.h"
 
-std::string ScriptDigest(std::string_view bytes) {
-  uint64_t hash = 0xcbf29ce484222325u;
+void ScriptDigester::Add(std::string_view bytes) {
   for (const unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 0x100000001b3u;
+    hash_ ^= byte;
+    hash_ *= 0x100000001b3u;
   }
-  return Hex64(hash);
+}
+
+std::string ScriptDigester::Hex() const {
+  return Hex64(hash_);
+}
+
+std::string ScriptDigest(std::string_view bytes) {
+  ScriptDigester digester;
+  digester.Add(bytes);
+  return digester.Hex();
 }
 
 std::string ProvenanceJson(const Provenance& p) {

@@ -24,6 +24,16 @@ struct Provenance {
 // 64-bit FNV-1a of the bytes, as 16 lower-case hex digits.
 std::string ScriptDigest(std::string_view bytes);
 
+// The same digest taken piece by piece, as a script is read.
+class ScriptDigester {
+ public:
+  void Add(std::string_view bytes);
+  std::string Hex() const;
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325u;
+};
+
 // One line of JSON with a line end.
 std::string ProvenanceJson(const Provenance& provenance);
 

@@ -1,7 +1,7 @@
 #pragma once
-// A path named in a one-line message: quoted, with control and non-ASCII bytes escaped
-// (so that a name cannot move the terminal's cursor or end the line), and long names
-// cut short.
+// A path named in a one-line message: quoted, with control characters and bytes that are
+// not UTF-8 escaped (so that a name cannot move the terminal's cursor or end the line),
+// and long names cut short.
 
 #include <string>
 
@@ -9,7 +9,7 @@
 
 inline std::string QuotedPath(const std::string& path) {
   std::string quoted(1, '\'');
-  quoted += Printable(path, 300);
+  quoted += PrintablePath(path);
   quoted += '\'';
   return quoted;
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/keyboard.h"
@@ -13,7 +14,7 @@
 namespace {
 
 bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+  return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // Visible ASCII other than the comment sign: what a key or a typed text may hold.
@@ -115,8 +116,6 @@ class LineReader {
   LineReader(Script& script, int32_t line, int64_t& last_frame_gate)
       : script_(script), line_(line), last_frame_gate_(last_frame_gate) {}
 
-  bool Added() const { return added_; }
-
   std::string Read(const std::vector<std::string_view>& words) {
     words_ = &words;
     const std::string verb = Upper(words[0]);
@@ -151,16 +150,15 @@ class LineReader {
     event.line = line_;
     return event;
   }
-  std::string Add(ScriptEvent event) {
-    script_.blocks.back().events.push_back(std::move(event));
-    added_ = true;
+  std::string Add(const ScriptEvent& event) {
+    script_.AddEvent(event);
     return {};
   }
   std::string AddKey(KeyForm form, uint8_t code) {
     ScriptEvent event = Event(EventKind::kKey);
     event.form = form;
     event.code = code;
-    return Add(std::move(event));
+    return Add(event);
   }
 
   std::string Key() {
@@ -198,8 +196,8 @@ class LineReader {
     if (!x) return "bad coordinate " + Quoted(Words()[1]);
     const auto y = ParseInt<int32_t>(Words()[2], -32768, 32767);
     if (!y) return "bad coordinate " + Quoted(Words()[2]);
-    event.x = *x;
-    event.y = *y;
+    event.x = static_cast<int16_t>(*x);
+    event.y = static_cast<int16_t>(*y);
     return {};
   }
 
@@ -212,9 +210,9 @@ class LineReader {
       const std::string_view button = Words()[3];
       const auto bit = button.size() == 1 ? ButtonBit(button[0]) : std::nullopt;
       if (!bit) return "unknown button " + Quoted(button) + " (L, R or M)";
-      event.buttons = *bit;
+      event.buttons = static_cast<uint8_t>(*bit);
     }
-    return Add(std::move(event));
+    return Add(event);
   }
 
   std::string Hold() {
@@ -226,17 +224,16 @@ class LineReader {
       for (const char c : buttons) {
         const auto bit = ButtonBit(c);
         if (!bit) return "unknown buttons " + Quoted(buttons) + " (any of L, R, M, or -)";
-        event.buttons = static_cast<uint16_t>(event.buttons | *bit);
+        event.buttons = static_cast<uint8_t>(event.buttons | *bit);
       }
     }
-    return Add(std::move(event));
+    return Add(event);
   }
 
   std::string Screenshot() {
     if (std::string bad = Arity(2, 2, "a file name"); !bad.empty()) return bad;
-    ScriptEvent event = Event(EventKind::kScreenshot);
-    event.path = std::string(Words()[1]);
-    return Add(std::move(event));
+    script_.AddScreenshot(std::string(Words()[1]), line_);
+    return {};
   }
 
   std::string At() {
@@ -251,10 +248,7 @@ class LineReader {
   }
 
   std::string Gate(GateKind gate, int64_t frame) {
-    ScriptBlock block;
-    block.gate = gate;
-    block.frame = frame;
-    script_.blocks.push_back(std::move(block));
+    script_.AddGate(gate, frame);
     return {};
   }
 
@@ -262,8 +256,53 @@ class LineReader {
   int32_t line_;
   int64_t& last_frame_gate_;
   const std::vector<std::string_view>* words_ = nullptr;
-  bool added_ = false;
 };
+
+// The line of an event as the script would say it.
+void Describe(const Script& script, const ScriptEvent& event, std::string& out) {
+  switch (event.kind) {
+    case EventKind::kKey:
+      if (event.form == KeyForm::kCode) {
+        out += "code ";
+        out += std::to_string(event.code);
+        return;
+      }
+      for (const NamedKey& key : kNamedKeys) {
+        if (key.form == event.form && key.code == event.code) {
+          out += "key ";
+          out += key.name;
+          return;
+        }
+      }
+      out += "key ";
+      out += static_cast<char>(event.code);
+      return;
+    case EventKind::kClick:
+    case EventKind::kHold: {
+      out += event.kind == EventKind::kClick ? "click " : "hold ";
+      out += std::to_string(event.x);
+      out += ' ';
+      out += std::to_string(event.y);
+      std::string buttons;
+      if (event.buttons & kLeftButtonBit) buttons += 'L';
+      if (event.buttons & kRightButtonBit) buttons += 'R';
+      if (event.buttons & kMiddleButtonBit) buttons += 'M';
+      if (event.kind == EventKind::kHold && buttons.empty()) buttons += '-';
+      if (event.kind == EventKind::kHold || buttons != "L") {
+        out += ' ';
+        out += buttons;
+      }
+      return;
+    }
+    case EventKind::kRelease:
+      out += "release";
+      return;
+    case EventKind::kScreenshot:
+      out += "screenshot ";
+      out += script.PathOf(event);
+      return;
+  }
+}
 
 }  // namespace
 
@@ -285,57 +324,184 @@ std::string Printable(const std::string& text, size_t max_chars) {
   return out;
 }
 
+void Script::AddGate(GateKind gate, int64_t frame) {
+  if (blocks.empty() || blocks.back().count != 0) {
+    blocks.push_back({gate, frame, static_cast<uint32_t>(events.size()), 0});
+  } else {
+    blocks.back().gate = gate;
+    blocks.back().frame = frame;
+  }
+}
+
+void Script::AddEvent(const ScriptEvent& event) {
+  if (events.size() >= UINT32_MAX) throw std::length_error("more script events than held");
+  if (blocks.empty()) AddGate(GateKind::kSetup);
+  events.push_back(event);
+  ++blocks.back().count;
+}
+
+void Script::AddScreenshot(std::string path, int32_t line) {
+  ScriptEvent event;
+  event.kind = EventKind::kScreenshot;
+  event.line = line;
+  screenshots.emplace_back(line, std::move(path));
+  AddEvent(event);
+}
+
+const std::string& Script::PathOf(const ScriptEvent& event) const {
+  const auto it = std::lower_bound(
+      screenshots.begin(), screenshots.end(), event.line,
+      [](const auto& screenshot, int32_t line) { return screenshot.first < line; });
+  return it->second;
+}
+
+void Script::Close() {
+  if (!blocks.empty() && blocks.back().count == 0) blocks.pop_back();
+}
+
+std::string PrintablePath(const std::string& path, size_t max_bytes) {
+  std::string out;
+  const auto escape = [&out](unsigned char byte) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    out += text;
+  };
+  size_t i = 0;
+  while (i < path.size()) {
+    if (out.size() >= max_bytes) return out + "...";
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte >= 32 && byte < 127) {
+      out += path[i++];
+      continue;
+    }
+    // The length of a well-formed UTF-8 sequence starting here, or 0.
+    size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                    : byte >= 0xE0 && byte <= 0xEF ? 3
+                    : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                   : 0;
+    if (i + length > path.size()) length = 0;
+    for (size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(path[i + k]) & 0xC0) != 0x80) length = 0;
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if (length > 0) {
+      const auto second = static_cast<unsigned char>(path[i + 1]);
+      if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) ||
+          (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second > 0x8F)) {
+        length = 0;
+      }
+    }
+    // U+0080 to U+009F are controls too.
+    const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0;
+    if (length == 0 || c1) {
+      escape(byte);
+      ++i;
+      continue;
+    }
+    out.append(path, i, length);
+    i += length;
+  }
+  return out;
+}
+
 std::string Script::Excerpt(int32_t line) const {
-  const auto it = std::lower_bound(excerpts.begin(), excerpts.end(), line,
-                                   [](const auto& entry, int32_t l) { return entry.first < l; });
-  return it != excerpts.end() && it->first == line ? it->second : std::string();
+  auto it = std::lower_bound(events.begin(), events.end(), line,
+                             [](const ScriptEvent& event, int32_t l) { return event.line < l; });
+  if (it == events.end() || it->line != line) return {};
+  std::string text;
+  // A line of several keys was a `type`; every other line holds one event.
+  const auto last = std::find_if(it, events.end(),
+                                 [line](const ScriptEvent& event) { return event.line != line; });
+  if (last - it > 1) {
+    text = "type ";
+    for (; it != last && text.size() < 80; ++it) text += static_cast<char>(it->code);
+  } else {
+    Describe(*this, *it, text);
+  }
+  return Printable(text, 60);
+}
+
+bool ScriptReader::Fail(std::string message) {
+  failed_ = true;
+  error_ = {line_ + 1, std::move(message)};
+  return false;
+}
+
+bool ScriptReader::Feed(std::string_view text) {
+  if (failed_) return false;
+  for (const char c : text) {
+    if (after_cr_) {
+      after_cr_ = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\n' || c == '\r') {
+      after_cr_ = c == '\r';
+      if (!EndLine()) return false;
+    } else if (in_comment_) {
+      continue;
+    } else if (c == '#') {
+      in_comment_ = true;
+    } else if (text_.size() == kMaxLineLength) {
+      return Fail("line longer than " + std::to_string(kMaxLineLength) + " bytes");
+    } else {
+      text_ += c;
+    }
+  }
+  return true;
+}
+
+bool ScriptReader::EndLine() {
+  if (line_ == INT32_MAX) return Fail("too many lines");
+  std::string_view text = text_;
+  // The byte order mark that some editors put at the start of a UTF-8 file.
+  if (line_ == 0 && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const std::vector<std::string_view> words = SplitWords(text);
+  if (!words.empty()) {
+    LineReader reader(script_, line_ + 1, last_frame_gate_);
+    std::string complaint = reader.Read(words);
+    if (!complaint.empty()) return Fail(std::move(complaint));
+  }
+  ++line_;
+  text_.clear();
+  in_comment_ = false;
+  return true;
+}
+
+bool ScriptReader::Finish() {
+  if (failed_) return false;
+  if (!text_.empty() && !EndLine()) return false;
+  script_.Close();
+  return true;
 }
 
 bool ParseScript(std::istream& in, Script& script, ScriptError& error) {
-  script = Script{};
-  script.blocks.emplace_back();  // the lines before the first gate wait for the first setup
-  int64_t last_frame_gate = 0;
-  std::string text;
-  int32_t line = 0;
-  while (std::getline(in, text)) {
-    if (line == INT32_MAX) {
-      error = {line, "too many lines"};
+  ScriptReader reader;
+  char chunk[1 << 14];
+  while (in) {
+    in.read(chunk, sizeof chunk);
+    if (!reader.Feed(std::string_view(chunk, static_cast<size_t>(in.gcount())))) {
+      error = reader.Error();
       return false;
-    }
-    ++line;
-    const size_t comment = text.find('#');
-    if (comment != std::string::npos) text.resize(comment);
-    const std::vector<std::string_view> words = SplitWords(text);
-    if (words.empty()) continue;
-    LineReader reader(script, line, last_frame_gate);
-    std::string complaint = reader.Read(words);
-    if (!complaint.empty()) {
-      error = {line, std::move(complaint)};
-      return false;
-    }
-    if (reader.Added()) {
-      const size_t first = text.find_first_not_of(" \t\r\v\f");
-      const size_t last = text.find_last_not_of(" \t\r\v\f");
-      script.excerpts.emplace_back(line, Printable(text.substr(first, last - first + 1), 60));
     }
   }
   if (in.bad()) {
-    error = {line, "read error"};
+    error = {reader.LinesRead() + 1, "read error"};
     return false;
   }
-  std::erase_if(script.blocks, [](const ScriptBlock& block) { return block.events.empty(); });
+  if (!reader.Finish()) {
+    error = reader.Error();
+    return false;
+  }
+  script = std::move(reader.Result());
   return true;
 }
 
 Script DefaultScript() {
   Script script;
-  ScriptBlock block;
   ScriptEvent start;
   start.kind = EventKind::kKey;
   start.code = 'S';
   start.line = 1;
-  block.events.push_back(start);
-  script.blocks.push_back(std::move(block));
-  script.excerpts.emplace_back(1, "key S");
+  script.AddEvent(start);
   return script;
 }

@@ -19,8 +19,9 @@ ScriptPlayer::ScriptPlayer(const Script& script, RunEnder& ender, int64_t stall_
   last_screenshot_.assign(count, 0);
   for (size_t b = count; b-- > 0;) {
     const ScriptBlock& block = script.blocks[b];
-    for (size_t e = 0; e < block.events.size(); ++e) {
-      if (block.events[e].kind == EventKind::kScreenshot) last_screenshot_[b] = e + 1;
+    const auto events = script.EventsOf(block);
+    for (size_t e = 0; e < events.size(); ++e) {
+      if (events[e].kind == EventKind::kScreenshot) last_screenshot_[b] = e + 1;
     }
     if (block.gate == GateKind::kSetup) continue;  // stays kNever
     next_capture_gate_[b] = last_screenshot_[b] > 0 ? block.frame : next_capture_gate_[b + 1];
@@ -84,11 +85,12 @@ void ScriptPlayer::Advance() {
 ScriptPlayer::Progress ScriptPlayer::Deliver() {
   Progress progress;
   while (open_ && pending_ == Pending::kNone) {
-    const ScriptEvent& event = script_.blocks[block_].events[next_];
+    const ScriptBlock& block = script_.blocks[block_];
+    const ScriptEvent& event = script_.events[block.first + next_];
     const bool screenshot = event.kind == EventKind::kScreenshot;
     if (!screenshot && progress.event) break;  // one event a call, screenshots aside
     last_line_ = event.line;
-    if (++next_ == script_.blocks[block_].events.size()) Advance();
+    if (++next_ == block.count) Advance();
     if (screenshot) {
       TakeScreenshot(event);
       progress.screenshot = true;
@@ -142,10 +144,11 @@ void ScriptPlayer::Apply(const ScriptEvent& event) {
 }
 
 void ScriptPlayer::TakeScreenshot(const ScriptEvent& event) {
-  const std::string error = WritePagePng(event.path, Screen().Page(Screen().ShownPage()));
+  const std::string& path = script_.PathOf(event);
+  const std::string error = WritePagePng(path, Screen().Page(Screen().ShownPage()));
   if (!error.empty()) {
     ender_.EndRun(EndReason::kError,
-                  "screenshot: cannot write '" + Printable(event.path, 300) + "': " + error);
+                  "screenshot: cannot write '" + PrintablePath(path) + "': " + error);
   }
 }
 

@@ -165,6 +165,67 @@ def case_screenshot_dir_on_a_device():
     failed_with(code, err, "/dev/null", exit_code=2)
 
 
+def endless(line):
+    """A process that writes `line` for ever: what `yes` does."""
+    return subprocess.Popen([sys.executable, "-c",
+                             "import sys\nwhile True: sys.stdout.buffer.write(%r * 4096)" % line],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+
+def memory_limit(size):
+    def limit():
+        resource.setrlimit(resource.RLIMIT_AS, (size, size))
+    return limit
+
+
+def runs_under(limit):
+    """A sanitizer build cannot start in a small address space: such cases are skipped."""
+    code, _, _ = run("--frames", "1", preexec_fn=limit)
+    return code == 0
+
+
+def case_endless_scripts():
+    # Read line by line and refused at the first bad line: neither an endless stream of
+    # bad lines nor a file of zeros without a line end is read to its end, and memory
+    # stays small (a limit of 512 MiB when the build can run in one).
+    limit = memory_limit(512 << 20)
+    if not runs_under(limit):
+        print("skipped the memory limit: the build does not start under it")
+        limit = None
+    for line, expected in ((b"y\n", "script:1: unknown event 'y'"),
+                           (b"key S\nwhat\n", "script:2: unknown event 'what'")):
+        source = endless(line)
+        try:
+            code, _, err = run_command([support.BINARY, "--script", "-"], stdin=source.stdout,
+                                       preexec_fn=limit, timeout=300)
+        finally:
+            source.kill()
+            source.wait()
+            source.stdout.close()
+        check(code == 2 and one_line(err) == expected, f"exit {code}: {err}")
+    code, _, err = run("--script", "/dev/zero", preexec_fn=limit)
+    check(code == 2 and one_line(err) == "script:1: line longer than 1048576 bytes",
+          f"/dev/zero: exit {code}: {err}")
+
+
+def case_script_that_outgrows_memory():
+    # Endless valid lines fill any memory; running out is one line and exit 1, not an abort.
+    limit = memory_limit(256 << 20)
+    if not runs_under(limit):
+        print("skipped: the build does not start under a memory limit")
+        return
+    source = endless(b"key S\n")
+    try:
+        code, _, err = run_command([support.BINARY, "--script", "-"], stdin=source.stdout,
+                                   preexec_fn=limit, timeout=300)
+    finally:
+        source.kill()
+        source.wait()
+        source.stdout.close()
+    check(code == 1 and one_line(err) == "evofield-headless: out of memory",
+          f"exit {code}: {err}")
+
+
 def write_text(name, text):
     with open(name, "w") as f:
         f.write(text)

@@ -276,6 +276,17 @@ def case_script_errors():
     check(code == 0 and "--script" in out and "--screenshot-frames" in out, "help")
 
 
+def case_script_text_forms():
+    # A byte order mark at the start, and lines ended by CR alone or by CR LF, read as LF.
+    expected = traced("key S\nat 3\nkey ESC\nsetup\nkey ESC\n")
+    for text in (b"\xef\xbb\xbfkey S\rat 3\rkey ESC\rsetup\rkey ESC\r",
+                 b"\xef\xbb\xbfkey S\r\nat 3\r\nkey ESC\r\nsetup\r\nkey ESC"):
+        check(traced(text) == expected, f"{text!r} runs otherwise")
+    check(end_of(expected) == {"type": "end", "frame": 3, "reason": "quit"}, "quit at frame 3")
+    code, _, err = run(b"key S\r\rfly\r")
+    check(code == 2 and one_line(err) == "script:3: unknown event 'fly'", f"{code} {err}")
+
+
 def case_stalls():
     cases = [
         # A frame gate while the program sits at the setup screen.

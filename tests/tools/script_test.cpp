@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/mouse_driver.h"
 
@@ -48,8 +50,8 @@ TEST(ScriptKeys, NamesCharactersAndCodes) {
   for (const KeyCase& c : cases) {
     const Script script = Parse(c.line);
     ASSERT_EQ(script.blocks.size(), 1u) << c.line;
-    ASSERT_EQ(script.blocks[0].events.size(), 1u) << c.line;
-    const ScriptEvent& e = script.blocks[0].events[0];
+    ASSERT_EQ(script.EventsOf(script.blocks[0]).size(), 1u) << c.line;
+    const ScriptEvent& e = script.EventsOf(script.blocks[0])[0];
     EXPECT_EQ(e.kind, EventKind::kKey) << c.line;
     EXPECT_EQ(e.form, c.form) << c.line;
     EXPECT_EQ(e.code, c.code) << c.line;
@@ -58,15 +60,16 @@ TEST(ScriptKeys, NamesCharactersAndCodes) {
 
 TEST(ScriptKeys, TypeGivesOneKeyPerCharacter) {
   const Script script = Parse("type -12.5x");
-  ASSERT_EQ(script.blocks[0].events.size(), 6u);
-  EXPECT_EQ(script.blocks[0].events[0].code, '-');
-  EXPECT_EQ(script.blocks[0].events[5].code, 'x');
-  for (const ScriptEvent& e : script.blocks[0].events) EXPECT_EQ(e.line, 1);
+  const auto events = script.EventsOf(script.blocks[0]);
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].code, '-');
+  EXPECT_EQ(events[5].code, 'x');
+  for (const ScriptEvent& e : events) EXPECT_EQ(e.line, 1);
 }
 
 TEST(ScriptPointer, ClickHoldRelease) {
   const Script script = Parse("click 500 270\nclick 1 2 r\nhold 600 10 LM\nhold 0 0 -\nrelease");
-  const auto& e = script.blocks[0].events;
+  const auto e = script.EventsOf(script.blocks[0]);
   ASSERT_EQ(e.size(), 5u);
   EXPECT_EQ(e[0].kind, EventKind::kClick);
   EXPECT_EQ(e[0].buttons, kLeftButtonBit);
@@ -86,11 +89,11 @@ TEST(ScriptBlocks, GatesSplitTheScriptAndEmptyBlocksVanish) {
       "key ESC\nat 20\n");
   ASSERT_EQ(script.blocks.size(), 3u);
   EXPECT_EQ(script.blocks[0].gate, GateKind::kSetup);
-  EXPECT_EQ(script.blocks[0].events.size(), 1u);
+  EXPECT_EQ(script.EventsOf(script.blocks[0]).size(), 1u);
   EXPECT_EQ(script.blocks[1].gate, GateKind::kFrame);
   EXPECT_EQ(script.blocks[1].frame, 10);
-  EXPECT_EQ(script.blocks[1].events.size(), 2u);
-  EXPECT_EQ(script.blocks[1].events[1].path, "x.png");
+  EXPECT_EQ(script.EventsOf(script.blocks[1]).size(), 2u);
+  EXPECT_EQ(script.PathOf(script.EventsOf(script.blocks[1])[1]), "x.png");
   EXPECT_EQ(script.blocks[2].gate, GateKind::kSetup);
   EXPECT_EQ(script.Excerpt(8), "screenshot x.png");
   EXPECT_EQ(script.Excerpt(5), "");
@@ -149,8 +152,120 @@ TEST(ScriptErrors, HugeAndBinaryLinesGiveShortMessages) {
 
 TEST(ScriptText, CarriageReturnsAndCommentsAreBlank) {
   const Script script = Parse("key S\r\n  # all comment\r\nkey\tA # trailing\r\n");
-  ASSERT_EQ(script.blocks[0].events.size(), 2u);
-  EXPECT_EQ(script.blocks[0].events[1].code, 'A');
+  ASSERT_EQ(script.EventsOf(script.blocks[0]).size(), 2u);
+  EXPECT_EQ(script.EventsOf(script.blocks[0])[1].code, 'A');
+}
+
+struct LineEndCase {
+  const char* text;
+  std::vector<int32_t> lines;  // of the events read
+};
+
+TEST(ScriptText, EveryLineEndAndAByteOrderMark) {
+  const LineEndCase cases[] = {
+      {"key S\nkey P\n", {1, 2}},
+      {"key S\r\nkey P\r\n", {1, 2}},
+      {"key S\rkey P\r", {1, 2}},
+      {"key S\r\rkey P", {1, 3}},
+      {"key S\n\r\nkey P", {1, 3}},
+      {"\xEF\xBB\xBFkey S\rkey P", {1, 2}},
+      {"\xEF\xBB\xBF# only a comment\r\nkey P", {2}},
+  };
+  for (const LineEndCase& c : cases) {
+    const Script script = Parse(c.text);
+    std::vector<int32_t> lines;
+    for (const ScriptEvent& e : script.events) lines.push_back(e.line);
+    EXPECT_EQ(lines, c.lines) << c.text;
+  }
+  // Only at the very start is the mark passed over; anywhere else it is not a word.
+  const ScriptError late = Fail("key S\n\xEF\xBB\xBFkey P");
+  EXPECT_EQ(late.line, 2);
+  EXPECT_EQ(late.message, "unknown event '\\xEF\\xBB\\xBFkey'");
+  EXPECT_EQ(Fail("key S\rkey ENTR").line, 2);
+}
+
+TEST(ScriptText, ReadInPiecesAsWhole) {
+  const std::string text = "\xEF\xBB\xBFkey S\r\nat 3\rtype ab # c\r\nclick 1 2\n\rkey ESC";
+  const Script whole = Parse(text);
+  ScriptReader reader;
+  for (const char c : text) ASSERT_TRUE(reader.Feed(std::string_view(&c, 1)));
+  ASSERT_TRUE(reader.Finish());
+  const Script& pieces = reader.Result();
+  ASSERT_EQ(pieces.events.size(), whole.events.size());
+  for (size_t i = 0; i < whole.events.size(); ++i) {
+    EXPECT_EQ(pieces.events[i].line, whole.events[i].line) << i;
+    EXPECT_EQ(pieces.events[i].code, whole.events[i].code) << i;
+  }
+  EXPECT_EQ(pieces.blocks.size(), whole.blocks.size());
+}
+
+TEST(ScriptText, ALineIsBoundedAndReadingStopsAtTheFirstBadLine) {
+  ScriptReader reader;
+  EXPECT_TRUE(reader.Feed("key S\n# " + std::string(3 << 20, 'c') + "\n"));  // comments: any
+  EXPECT_FALSE(reader.Feed("type " + std::string(ScriptReader::kMaxLineLength, '7')));
+  EXPECT_EQ(reader.Error().line, 3);
+  EXPECT_EQ(reader.Error().message, "line longer than 1048576 bytes");
+  EXPECT_FALSE(reader.Feed("\nkey S\n"));  // nothing more is read
+  EXPECT_FALSE(reader.Finish());
+  EXPECT_EQ(reader.Error().line, 3);
+
+  ScriptReader endless;
+  EXPECT_FALSE(endless.Feed("y\ny\ny\n"));
+  EXPECT_EQ(endless.Error().line, 1);
+  EXPECT_EQ(endless.LinesRead(), 0);
+}
+
+TEST(ScriptText, EventsAreCompact) {
+  // A script of ten million key lines must not cost more than a few hundred megabytes.
+  EXPECT_LE(sizeof(ScriptEvent), 12u);
+  const Script script = Parse("setup\nsetup\nat 5\nat 6\nsetup\nkey S\n");
+  EXPECT_EQ(script.blocks.size(), 1u);  // gates in a row take each other's place
+}
+
+struct ExcerptCase {
+  const char* line;
+  const char* excerpt;
+};
+
+TEST(ScriptText, ExcerptsAreWrittenAgainFromTheEvents) {
+  const ExcerptCase cases[] = {
+      {"key s", "key s"},
+      {"KEY enter", "key ENTER"},
+      {"key F10", "key F10"},
+      {"code 0", "code 0"},
+      {"type 12.5", "type 12.5"},
+      {"click 500 10", "click 500 10"},
+      {"click 500 10 l", "click 500 10"},
+      {"click 1 2 m", "click 1 2 M"},
+      {"hold 600 263 LR", "hold 600 263 LR"},
+      {"hold 0 0 -", "hold 0 0 -"},
+      {"release  # now", "release"},
+      {"screenshot a\x01.png", "screenshot a\\x01.png"},
+  };
+  for (const ExcerptCase& c : cases) {
+    const Script script = Parse(std::string("\n") + c.line);
+    EXPECT_EQ(script.Excerpt(2), c.excerpt) << c.line;
+    EXPECT_EQ(script.Excerpt(1), "") << c.line;
+  }
+}
+
+TEST(ScriptText, PathsKeepTheirLettersAndLoseTheirControls) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain/name.png", "plain/name.png"},
+      {"Gr\xC3\xBC\xC3\x9F"
+       "e-\xE6\x97\xA5",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e-\xE6\x97\xA5"},
+      {"a\x1B[31mb\x07", "a\\x1B[31mb\\x07"},
+      {"tab\there\nline\x7F", "tab\\x09here\\x0Aline\\x7F"},
+      {"c1\xC2\x9B"
+       "2J",
+       "c1\\xC2\\x9B2J"},                // CSI as a C1 control
+      {"bad\xFF\xC3", "bad\\xFF\\xC3"},  // not UTF-8, and cut short
+      {"over\xE0\x80\x80", "over\\xE0\\x80\\x80"},
+  };
+  for (const auto& [path, shown] : cases) EXPECT_EQ(PrintablePath(path), shown) << path;
+  EXPECT_EQ(PrintablePath(std::string(400, 'x')).size(), 303u);
 }
 
 TEST(ScriptText, PrintableEscapesAndCuts) {
