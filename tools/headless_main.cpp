@@ -149,6 +149,7 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
     files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
   }
   if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
+  if (!cl.provenance_path.empty()) files.push_back({"--provenance", cl.provenance_path});
   for (const ScriptEvent& event : script.events) {
     if (event.kind != EventKind::kScreenshot) continue;
     files.push_back(
@@ -161,8 +162,8 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
   return files;
 }
 
-// Makes the screenshot folder and checks that every picture can be written where it is to
-// go; returns "" or the message.
+// Makes the screenshot folder and checks that every picture (and the provenance) can be
+// written where it is to go; returns "" or the message.
 std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const Script& script) {
   if (!cl.screenshot_dir.empty()) {
     std::error_code ec;
@@ -179,9 +180,13 @@ std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const S
       }
     }
   }
-  if (!cl.plot_path.empty()) {
-    if (const std::string problem = PictureTargetProblem(cl.plot_path); !problem.empty()) {
-      return "--plot: cannot write " + QuotedPath(cl.plot_path) + ": " + problem;
+  // The plot and the provenance are both made beside their place and renamed into it.
+  for (const auto& [option, file] :
+       {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
+        {"--provenance", cl.provenance_path}}) {
+    if (file.empty()) continue;
+    if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
+      return std::string(option) + ": cannot write " + QuotedPath(file) + ": " + problem;
     }
   }
   for (const ScriptEvent& event : script.events) {

@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "sim/state_digest.h"
 #include "tools/json_text.h"
+#include "tools/quoted_path.h"
 #include "tools/settings_json.h"
 
 void ScriptDigester::Add(std::string_view bytes) {
@@ -55,7 +56,7 @@ std::string ProvenanceJson(const Provenance& p) {
 std::string WriteFileWhole(const std::string& path, std::string_view text) {
   const std::string temporary = path + ".part";
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return "cannot open '" + temporary + "': " + std::strerror(errno);
+  if (file == nullptr) return "cannot open " + QuotedPath(temporary) + ": " + std::strerror(errno);
   errno = 0;
   bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   ok = std::fflush(file) == 0 && ok;
@@ -70,7 +71,7 @@ std::string WriteFileWhole(const std::string& path, std::string_view text) {
     const std::string reason = renamed      ? renamed.message()
                                : cause != 0 ? std::strerror(cause)
                                             : "unknown error";
-    return "cannot write '" + path + "': " + reason;
+    return "cannot write " + QuotedPath(path) + ": " + reason;
   }
   return "";
 }

@@ -77,7 +77,8 @@ def case_signal_in_the_middle_of_a_traced_run():
         os.makedirs(work, exist_ok=True)
         trace, table = os.path.join(work, "trace.jsonl"), os.path.join(work, "gen.csv")
         plot, shots = os.path.join(work, "plot.png"), os.path.join(work, "shots")
-        for name in (trace, table, plot):
+        provenance = os.path.join(work, "run.json")
+        for name in (trace, table, plot, provenance):
             if os.path.exists(name):
                 os.remove(name)
         # A new generation every frame, so the table grows with the trace.
@@ -85,7 +86,8 @@ def case_signal_in_the_middle_of_a_traced_run():
         with open(script, "w") as f:
             f.write("key S\nat 1\n" + "key B\n" * 100_000)
         process = start("--script", script, "--frames", "0", "--trace", trace,
-                        "--generations", table, "--plot", plot, "--screenshot-dir", shots,
+                        "--generations", table, "--plot", plot, "--provenance", provenance,
+                        "--screenshot-dir", shots,
                         "--screenshot-frames", ",".join(str(n) for n in range(1, 5000, 7)))
         # Well past the 64 KiB a buffer holds, so lost buffered lines would show.
         wait_until(lambda: size_of(table) > 150_000, "a table of 150 kB", process)
@@ -105,11 +107,13 @@ def case_signal_in_the_middle_of_a_traced_run():
             rows = f.read()
         check(rows.endswith(b"\n"), f"{sig.name}: the table ends inside a line")
         rows = rows.decode().splitlines()
-        check(all(len(r.split(",")) == 9 for r in rows), f"{sig.name}: table rows")
+        width = len(rows[0].split(","))
+        check(all(len(r.split(",")) == width for r in rows), f"{sig.name}: table rows")
         generations = [int(r.split(",")[2]) for r in rows[1:]]
         check(generations == list(range(len(generations))), f"{sig.name}: rows with a gap")
         check(len(generations) >= frames[-1] - 1, f"{sig.name}: rows lost")
         check(not os.path.exists(plot), f"{sig.name}: a plot of a cut run was drawn")
+        check(not os.path.exists(provenance), f"{sig.name}: a cut run looks complete")
         pictures = os.listdir(shots)
         check(all(name.startswith("frame-") for name in pictures),
               f"{sig.name}: a temporary picture was left: {pictures}")
