@@ -110,17 +110,19 @@ std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int 
   std::memcpy(being_written, temporary_name.c_str(), temporary_name.size() + 1);
   writing = 1;
   std::string error = WriteDirectly(temporary_name, pixels, width, height);
-  writing = 0;
-  // A folder where no file may be made, around a file that may be written (or a device
-  // that the host does not show as one, as Wine's /dev/full): written in place, as the
-  // only way there is.
-  if (error == std::strerror(EACCES)) return WriteDirectly(path, pixels, width, height);
-  writing = 1;
   std::error_code ec;
-  if (error.empty()) std::filesystem::rename(temporary, final_path, ec);
-  if (error.empty() && ec) error = ec.message();
+  bool refused = error == std::strerror(EACCES);
+  if (error.empty()) {
+    std::filesystem::rename(temporary, final_path, ec);
+    refused = ec == std::errc::permission_denied;
+    if (ec) error = ec.message();
+  }
   if (!error.empty()) std::filesystem::remove(temporary, ec);
   writing = 0;
+  // A folder where no file may be made, around a file that may be written, or a device
+  // that the host does not show as one (Wine's /dev/full takes no rename): written in
+  // place, as the only way there is.
+  if (refused) return WriteDirectly(path, pixels, width, height);
   return error;
 }
 
