@@ -150,6 +150,9 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
   }
   if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
   if (!cl.provenance_path.empty()) files.push_back({"--provenance", cl.provenance_path});
+  if (!cl.replay_path.empty()) files.push_back({"--replay", cl.replay_path});
+  if (!cl.record_path.empty()) files.push_back({"--record", cl.record_path});
+  if (!cl.to_script_path.empty()) files.push_back({"--to-script", cl.to_script_path});
   for (const ScriptEvent& event : script.events) {
     if (event.kind != EventKind::kScreenshot) continue;
     files.push_back(

@@ -244,6 +244,7 @@ def case_two_files_that_are_the_same():
         (["--trace", target, "--generations", target], "--trace and --generations"),
         (["--trace", target, "--plot", target], "--trace and --plot"),
         (["--generations", target, "--provenance", target], "--generations and --provenance"),
+        (["--trace", target, "--record", target], "--trace and --record"),
         (["--generations", target, "--trace", link], "--trace and --generations"),
         (["--script", target, "--trace", target], "--script and --trace"),
         (["--script", screenshot_of(target), "--generations", target],
