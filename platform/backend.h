@@ -45,7 +45,7 @@ class Backend {
 };
 
 // Passes every call on to another backend; the session recorder and player override the
-// calls they watch or answer.
+// calls they watch or answer. A call added to Backend must be passed on here too.
 class ForwardingBackend : public Backend {
  public:
   explicit ForwardingBackend(Backend& inner) : inner_(inner) {}
@@ -53,6 +53,7 @@ class ForwardingBackend : public Backend {
   bool OpenDisplay() override { return inner_.OpenDisplay(); }
   void CloseDisplay() override { inner_.CloseDisplay(); }
   void PageShown() override { inner_.PageShown(); }
+  bool PictureWanted() override { return inner_.PictureWanted(); }
   void BeforeKeyTest() override { inner_.BeforeKeyTest(); }
   void AfterKeyTest(bool found) override { inner_.AfterKeyTest(found); }
   void WaitForKey() override { inner_.WaitForKey(); }
