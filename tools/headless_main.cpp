@@ -213,6 +213,9 @@ int Main(int argc, char** argv) {
   CLI::App app{
       "Runs evofield against a software display and a scripted keyboard, mouse and clock."};
   app.name("evofield-headless");
+  // Options begin with "-" on every host: on Windows CLI11 would also take "/name" for
+  // one, and so an absolute path given as an option's second value.
+  app.allow_windows_style_options(false);
   CommandLine cl;
   app.add_option("--script", cl.script_path,
                  "input script; - reads standard input (default: the one line 'key S')")
