@@ -71,10 +71,10 @@ std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
 }
 
 // Writes to the path itself: for what is not a regular file.
-std::string WriteDirectly(const std::string& path, const uint8_t* pixels, int width, int height) {
+std::string WriteDirectly(const std::string& path, const PictureEncoder& encode) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return OpenFailure(path, errno);
-  std::string error = Encode(file, pixels, width, height);
+  std::string error = encode(file);
   errno = 0;
   if (std::fclose(file) != 0 && error.empty()) error = Reason(errno);
   return error;
@@ -91,11 +91,13 @@ std::filesystem::path FinalPath(const std::string& path) {
 }  // namespace
 
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
+  return WritePictureFile(path, [&](FILE* file) { return Encode(file, pixels, width, height); });
+}
+
+std::string WritePictureFile(const std::string& path, const PictureEncoder& encode) {
   const FileKind kind = KindOf(path);
   if (kind == FileKind::kDirectory) return Reason(EISDIR);
-  if (kind != FileKind::kRegular && kind != FileKind::kMissing) {
-    return WriteDirectly(path, pixels, width, height);
-  }
+  if (kind != FileKind::kRegular && kind != FileKind::kMissing) return WriteDirectly(path, encode);
   const std::filesystem::path final_path = FinalPath(path);
   // Hidden, and named for this process, so that neither a listing of pictures nor a
   // second runner writing beside this one takes it for a picture.
@@ -109,7 +111,7 @@ std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int 
   if (temporary_name.size() >= sizeof being_written) return Reason(ENAMETOOLONG);
   std::memcpy(being_written, temporary_name.c_str(), temporary_name.size() + 1);
   writing = 1;
-  std::string error = WriteDirectly(temporary_name, pixels, width, height);
+  std::string error = WriteDirectly(temporary_name, encode);
   std::error_code ec;
   bool refused = error == std::strerror(EACCES);
   if (error.empty()) {
@@ -122,7 +124,7 @@ std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int 
   // A folder where no file may be made, around a file that may be written, or a device
   // that the host does not show as one (Wine's /dev/full takes no rename): written in
   // place, as the only way there is.
-  if (refused) return WriteDirectly(path, pixels, width, height);
+  if (refused) return WriteDirectly(path, encode);
   return error;
 }
 

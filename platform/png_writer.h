@@ -7,6 +7,8 @@
 // /dev/full, a pipe) are written directly.
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,11 @@
 // on device"). The path is the caller's to name in a message.
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height);
 std::string WritePagePng(const std::string& path, const PagePixels& page);
+
+// Any picture by the same rule: `encode` writes it into the open stream and returns "" or
+// the reason of its failure.
+using PictureEncoder = std::function<std::string(std::FILE*)>;
+std::string WritePictureFile(const std::string& path, const PictureEncoder& encode);
 
 // The temporary file being written at this moment, or nullptr: what a process that is
 // ended in the middle of a picture removes. Safe to call from a signal handler.

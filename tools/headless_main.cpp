@@ -28,6 +28,7 @@
 #include "tools/generations.h"
 #include "tools/interruption.h"
 #include "tools/output_paths.h"
+#include "tools/plot.h"
 #include "tools/quoted_path.h"
 #include "tools/runner.h"
 #include "tools/script.h"
@@ -299,6 +300,9 @@ int Main(int argc, char** argv) {
       return Complain("--screenshot-frames: '" + Printable(cl.screenshot_frames) +
                       "' is not a comma list of frame numbers");
     }
+  }
+  if (!cl.plot_path.empty() && !ChartsAvailable()) {
+    return Complain("--plot: this build draws no charts (they are drawn with cairo)");
   }
   options.provenance_path = cl.provenance_path;
   options.provenance.seed = static_cast<uint32_t>(*seed);

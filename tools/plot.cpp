@@ -1,124 +1,99 @@
 #include "tools/plot.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 
-#include "platform/framebuffer.h"
-#include "platform/png_writer.h"
+#if defined(EVOFIELD_HAVE_CHARTS)
+#include "tools/charts.h"
+#endif
+#include "tools/json_text.h"
 
 namespace {
 
-// The plot area in page pixels.
-constexpr int kLeft = 72, kRight = 624, kTop = 28, kBottom = 318;
-constexpr int kAxisColour = 7, kTextColour = 15, kRunColour = 8;
-// Colours of Spd, Acc, Dll and Cll: those of the program's palette that read best on black.
-constexpr std::array<int, 4> kGeneColours = {14, 11, 10, 12};
-constexpr std::array<const char*, 4> kGeneNames = {"Spd", "Acc", "Dll", "Cll"};
-
-std::string Fixed2(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.2f", value);
-  return text;
-}
-
-struct Scale {
-  double low = 0, high = 1;
-  size_t count = 1;
-
-  int X(size_t i) const {
-    if (count < 2) return (kLeft + kRight) / 2;
-    return kLeft +
-           static_cast<int>(std::lround(static_cast<double>(kRight - kLeft) *
-                                        static_cast<double>(i) / static_cast<double>(count - 1)));
-  }
-  int Y(double value) const {
-    const double t = (value - low) / (high - low);
-    return kBottom - static_cast<int>(std::lround(t * (kBottom - kTop)));
-  }
-};
-
-Scale MakeScale(const std::vector<GenerationRow>& rows) {
-  Scale scale;
-  scale.count = rows.size();
-  double low = INFINITY, high = -INFINITY;
-  for (const GenerationRow& row : rows) {
-    for (const double v : row.averages) {
-      if (!std::isfinite(v)) continue;
-      low = std::min(low, v);
-      high = std::max(high, v);
-    }
-  }
-  if (!(low <= high)) low = 0, high = 1;
-  if (high - low < 1e-9) low -= 1, high += 1;
-  const double pad = (high - low) * 0.05;
-  scale.low = low - pad;
-  scale.high = high + pad;
-  return scale;
-}
-
-void DrawFrameAndLabels(Framebuffer& fb, const Scale& scale,
-                        const std::vector<GenerationRow>& rows) {
-  fb.SetColour(kTextColour);
-  fb.DrawText(8, 6, "Gene averages by generation");
-  for (size_t k = 0; k < kGeneNames.size(); ++k) {
-    const int x = 392 + static_cast<int>(k) * 62;
-    fb.SetColour(kGeneColours[k]);
-    fb.DrawLine(x, 9, x + 16, 9);
-    fb.DrawLine(x, 10, x + 16, 10);
-    fb.DrawText(x + 22, 6, kGeneNames[k]);
-  }
-  fb.SetColour(kAxisColour);
-  fb.DrawLine(kLeft, kTop, kLeft, kBottom);
-  fb.DrawLine(kLeft, kBottom, kRight, kBottom);
-  for (int i = 0; i <= 4; ++i) {
-    const double value = scale.low + (scale.high - scale.low) * i / 4.0;
-    const int y = scale.Y(value);
-    fb.SetColour(kAxisColour);
-    fb.DrawLine(kLeft - 4, y, kLeft, y);
-    const std::string text = Fixed2(value);
-    fb.SetColour(kTextColour);
-    fb.DrawText(kLeft - 8 - 8 * static_cast<int>(text.size()), y - 4, text);
-  }
-  const size_t ticks = std::min<size_t>(rows.size(), 8);
-  for (size_t t = 0; t < ticks; ++t) {
-    const size_t i = ticks < 2 ? 0 : t * (rows.size() - 1) / (ticks - 1);
-    const int x = scale.X(i);
-    fb.SetColour(kAxisColour);
-    fb.DrawLine(x, kBottom, x, kBottom + 4);
-    const std::string text = std::to_string(i);
-    fb.SetColour(kTextColour);
-    fb.DrawText(x - 4 * static_cast<int>(text.size()), kBottom + 8, text);
-  }
-  fb.DrawText((kLeft + kRight) / 2 - 40, 338, "generation");
-}
+constexpr const char* kGeneTitles[7] = {"Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"};
 
 }  // namespace
 
-std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows) {
-  auto fb = std::make_unique<Framebuffer>();
-  fb->Reset();
-  const Scale scale = MakeScale(rows);
-  // A new run starts its generations again from 0: a dotted line marks where.
-  fb->SetColour(kRunColour);
-  for (size_t i = 1; i < rows.size(); ++i) {
-    if (rows[i].generation != 0) continue;
-    for (int y = kTop; y < kBottom; y += 2) fb->PutPixel(scale.X(i), y);
+std::string SettingsLine(const Settings& s) {
+  std::string line;
+  const auto real = [&line](const char* name, double v) {
+    line += line.empty() ? "" : " ";
+    line += name;
+    line += '=';
+    AppendReal(line, v);
+  };
+  line = "PopulationSize=" + std::to_string(s.PopulationSize) +
+         " NeighbourCount=" + std::to_string(s.NeighbourCount);
+  real("EnergyFactor", s.EnergyFactor);
+  real("SafetyFactor", s.SafetyFactor);
+  real("SurvivorsPercent", s.SurvivorsPercent);
+  real("MutationFactor", s.MutationFactor);
+  real("MaxEnergyDose", s.MaxEnergyDose);
+  real("MaxSafetyDose", s.MaxSafetyDose);
+  return line;
+}
+
+bool ChartsAvailable() {
+#if defined(EVOFIELD_HAVE_CHARTS)
+  return true;
+#else
+  return false;
+#endif
+}
+
+std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
+                                const std::vector<Settings>& populations, uint32_t seed) {
+#if !defined(EVOFIELD_HAVE_CHARTS)
+  (void)path, (void)rows, (void)populations, (void)seed;
+  return "this build draws no charts";
+#else
+  Chart chart;
+  chart.title = "Fitness and genes by generation";
+  chart.subtitle = "seed " + std::to_string(seed);
+  if (populations.size() == 1) chart.subtitle += "; " + SettingsLine(populations.front());
+  for (size_t i = 0; i < populations.size() && i < 3 && populations.size() > 1; ++i) {
+    chart.subtitle += "; run " + std::to_string(i + 1) + ": " + SettingsLine(populations[i]);
   }
-  DrawFrameAndLabels(*fb, scale, rows);
-  for (size_t k = 0; k < kGeneColours.size(); ++k) {
-    fb->SetColour(kGeneColours[k]);
-    for (size_t i = 0; i < rows.size(); ++i) {
-      const double v = rows[i].averages[k];
-      if (!std::isfinite(v)) continue;
-      const int x = scale.X(i), y = scale.Y(v);
-      if (i > 0 && std::isfinite(rows[i - 1].averages[k])) {
-        fb->DrawLine(scale.X(i - 1), scale.Y(rows[i - 1].averages[k]), x, y);
-      }
-      if (rows.size() < 60) fb->DrawCircle(x, y, 2);
+  if (populations.size() > 3) chart.subtitle += "; ...";
+  chart.x_title = "generation";
+  chart.band_note = "bands: lowest to best fitness; mean ± 1 sd of a gene over the natives";
+  bool changed = false;
+  for (const GenerationRow& row : rows) changed |= row.generation > 0;
+  if (!changed) {
+    chart.empty_note = rows.empty() ? "No population was made: nothing to chart."
+                                    : "No generation change in this run: nothing to chart "
+                                      "over generations.";
+    return WriteChart(chart, path);
+  }
+  ChartPanel fitness{"Fitness of the ended generation", "fitness", {}};
+  std::vector<ChartPanel> genes;
+  for (const char* title : kGeneTitles) genes.push_back({title, std::string("mean ") + title, {}});
+  for (const GenerationRow& row : rows) {
+    if (row.generation == 0) {
+      // A new population: a new line in every panel.
+      const auto run = static_cast<int>(fitness.series.size());
+      const std::string name = "run " + std::to_string(row.run);
+      fitness.series.push_back({name, run, {}, {}, {}, {}});
+      for (ChartPanel& p : genes) p.series.push_back({name, run, {}, {}, {}, {}});
+    }
+    if (fitness.series.empty()) continue;
+    const auto x = static_cast<double>(row.generation);
+    if (row.has_fitness) {
+      ChartSeries& f = fitness.series.back();
+      f.x.push_back(x);
+      f.y.push_back(row.ended.mean);
+      f.low.push_back(row.ended.low);
+      f.high.push_back(row.ended.best);
+    }
+    for (size_t g = 0; g < genes.size(); ++g) {
+      ChartSeries& s = genes[g].series.back();
+      s.x.push_back(x);
+      s.y.push_back(row.gene_mean[g]);
+      s.low.push_back(row.gene_mean[g] - row.gene_sd[g]);
+      s.high.push_back(row.gene_mean[g] + row.gene_sd[g]);
     }
   }
-  return WritePagePng(path, fb->Page(0));
+  chart.panels.push_back(std::move(fitness));
+  for (ChartPanel& p : genes) chart.panels.push_back(std::move(p));
+  return WriteChart(chart, path);
+#endif
 }

@@ -155,7 +155,8 @@ int Runner::Finish(int program_code) {
       Fail(InterruptionMessage(signal_number) + " before the plot was drawn");
       exit_code_ = InterruptionExitCode(signal_number);
     } else {
-      const std::string error = WriteGenerationPlot(options_.plot_path, rows_);
+      const std::string error = WriteGenerationPlot(
+          options_.plot_path, rows_, options_.provenance.populations, options_.provenance.seed);
       if (!error.empty()) {
         Fail("plot: cannot write " + QuotedPath(options_.plot_path) + ": " + error);
       }

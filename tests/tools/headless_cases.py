@@ -105,6 +105,11 @@ def case_strangers_hunted_and_dying():
 def case_automatic_mode_changes_generations():
     lines = traced("key S\nat 2\nkey A\nkey SPACE\n", "--frames", "4000", "--generations",
                    path("gens.csv"), "--plot", path("plot.png"))
+    code, _, err = run("key S\nat 2\nkey A\nkey SPACE\n", "--frames", "4000", "--plot",
+                       path("plot.svg"))
+    check(code == 0, err)
+    with open(path("plot.svg"), encoding="utf-8") as f:
+        check(f.read(200).startswith("<?xml") , "the plot as SVG")
     frames = of_type(lines, "frame")
     check(frames[1]["auto"] and not frames[0]["auto"], "A switches automatic mode on")
     last = frames[-1]
@@ -120,7 +125,7 @@ def case_automatic_mode_changes_generations():
     check(len(rows) == 2 + last["generation"], "a row per population and per change")
     check(rows[1].startswith("1,0,0,20,"), f"first row {rows[1]}")
     check(rows[2].split(",")[2] == "1", "second row is generation 1")
-    check_png(path("plot.png"))
+    check_chart_png(path("plot.png"))
 
 
 GENE_NAMES = ["spd", "rebound", "acc", "dll", "hunt", "cll", "clash"]
@@ -380,6 +385,15 @@ def check_png(name, size=(640, 350)):
     check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{name} is not a PNG")
     width, height, depth, colour_type = struct.unpack(">IIBB", head[16:26])
     check((width, height) == size and colour_type == 3, f"{name}: {width}x{height}")
+
+
+def check_chart_png(name):
+    """A chart: a true-colour PNG of the charts' width."""
+    with open(name, "rb") as f:
+        head = f.read(33)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{name} is not a PNG")
+    width, height, depth, colour_type = struct.unpack(">IIBB", head[16:26])
+    check(width == 1100 and height > 300 and colour_type in (2, 6), f"{name}: {width}x{height}")
 
 
 def png_pixels(name):

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""End-to-end cases of evofield-sweep: experiments planned, run, stopped and started again,
+run through GNU parallel, and gathered, against direct runs of evofield-headless.
+
+Usage: sweep_cases.py SWEEP_BINARY CASE WORKDIR   (CASE "list" prints the case names)
+The runner is the evofield-headless beside SWEEP_BINARY.
+"""
+
+import glob
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no compiled copies left in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
+import headless_support as support  # noqa: E402
+from headless_support import check, one_line, path, run_command, run_cases  # noqa: E402
+
+
+def headless():
+    return os.path.join(os.path.dirname(os.path.abspath(support.BINARY)), "evofield-headless")
+
+
+def sweep(*args, timeout=300):
+    return run_command([support.BINARY, *args], timeout=timeout)
+
+
+def experiment(name, text):
+    with open(path(name + ".toml"), "w", encoding="utf-8") as f:
+        f.write(text)
+    return path(name + ".toml")
+
+
+def read(name):
+    with open(name, "rb") as f:
+        return f.read()
+
+
+def run_dir(out, task):
+    return os.path.join(out, "runs", str(task))
+
+
+def plan_lines(exp, out):
+    code, text, err = sweep("plan", exp, "--out", out)
+    check(code == 0 and err == "", f"plan: {code} {err}")
+    lines = text.splitlines()
+    check(all("\t" in line for line in lines), "a tab after each number")
+    return [(int(line.split("\t", 1)[0]), line.split("\t", 1)[1]) for line in lines]
+
+
+SMALL_GRID = """# file order is not run order: the grid follows the order of Settings' fields
+frames = 500
+seeds = [7, 3]
+
+[settings]
+MutationFactor = [0.1, 0.25]
+SafetyFactor = [1, -2.5]
+"""
+
+
+def case_plan_lists_a_small_grid():
+    exp = experiment("small", SMALL_GRID)
+    out = path("it's a $dir")  # every command must survive sh as it is printed
+    runs = plan_lines(exp, out)
+    check([n for n, _ in runs] == list(range(1, 9)), f"numbers {[n for n, _ in runs]}")
+    expected = [(s, m, seed) for s in ("1", "-2.5") for m in ("0.1", "0.25") for seed in (7, 3)]
+    for (task, line), (safety, mutation, seed) in zip(runs, expected):
+        words = shlex.split(line)
+        script = os.path.join(run_dir(out, task), "run.script")
+        check(words == [headless(), "--seed", str(seed), "--frames", "500", "--script", script,
+                        "--generations", os.path.join(run_dir(out, task), "generations.csv")],
+              f"run {task}: {words}")
+        with open(script, encoding="ascii") as f:
+            text = f.read()
+        # SafetyFactor is row 4 (hot key A, shown "0"), MutationFactor row 8 (M, "0.300").
+        check("key A" in text and f"type {safety}\n" in text, f"run {task}: {text}")
+        check("key M\n" in text.replace("            # MutationFactor", "") and
+              "key BACKSPACE\n" * 5 + f"type {mutation}\n" in text, f"run {task}: {text}")
+        check(text.endswith("key S\n"), "no actions after S")
+    # The printed line runs as it is, through sh.
+    code, _, err = run_command(["sh", "-c", runs[4][1]])
+    check(code == 0, f"run 5 by its plan line: {code} {err}")
+    check(read(os.path.join(run_dir(out, 5), "generations.csv")).startswith(b"run,frame,"),
+          "its table")
+    default_out = path("small")
+    code, text, _ = sweep("plan", exp)
+    check(code == 0 and os.path.isfile(os.path.join(default_out, "runs", "8", "run.script")),
+          "the default folder is the file's name without .toml, beside it")
+
+
+TWO_BY_THREE = """description = "does the population size change how the genes go?"
+frames = 4000
+seeds = { from = 1, to = 3 }
+auto = true
+stranger_every = 700
+generation_every = 1500
+
+[settings]
+PopulationSize = [8, 15]
+"""
+
+
+def run_and_compare(exp, out, *run_args):
+    code, text, err = sweep("run", exp, "--out", out, *run_args)
+    check(code == 0, f"run: {code} {err}")
+    check(text == "" and err == "", f"nothing on a pipe: {text!r} {err!r}")
+    for task, line in plan_lines(exp, out):
+        direct = path(f"direct-{task}.csv")
+        words = shlex.split(line)
+        words[-1] = direct
+        code, _, err = run_command(words)
+        check(code == 0, f"direct run {task}: {err}")
+        check(read(direct) == read(os.path.join(run_dir(out, task), "generations.csv")),
+              f"run {task} differs from the direct run")
+
+
+def case_run_gives_what_direct_runs_give():
+    exp = experiment("two", TWO_BY_THREE)
+    out = path("two")
+    run_and_compare(exp, out, "-j", "4")
+    with open(os.path.join(run_dir(out, 1), "run.script"), encoding="ascii") as f:
+        script = f.read()
+    # A in frame 1, SPACE every 700, B every 1500 but one frame later at 2100 + 1 = ...
+    check("at 1\nkey A\nat 700\nkey SPACE\n" in script, "automatic mode, then a stranger")
+    check("at 1500\nkey B\n" in script and "at 2100\nkey SPACE\n" in script, "B and SPACE")
+    code, _, err = sweep("collect", exp, "--out", out)
+    check(code == 0 and err == "", f"collect: {code} {err}")
+    with open(os.path.join(out, "generations.csv"), encoding="ascii") as f:
+        tidy = f.read().splitlines()
+    header = tidy[0].split(",")
+    check(header[:10] == ["task", "EnergyFactor", "SafetyFactor", "SurvivorsPercent",
+                          "MutationFactor", "MaxEnergyDose", "MaxSafetyDose", "PopulationSize",
+                          "NeighbourCount", "seed"] and header[10] == "run", f"header {header}")
+    rows = 0
+    for task in range(1, 7):
+        with open(os.path.join(run_dir(out, task), "generations.csv"), encoding="ascii") as f:
+            own = f.read().splitlines()[1:]
+        mine = [line for line in tidy[1:] if line.split(",")[0] == str(task)]
+        size = "8" if task <= 3 else "15"
+        check([line.split(",", 10)[10] for line in mine] == own, f"run {task}'s rows")
+        check(all(line.split(",")[7] == size and line.split(",")[9] == str((task - 1) % 3 + 1)
+                  for line in mine), f"run {task}'s settings and seed")
+        rows += len(own)
+    check(len(tidy) == 1 + rows, "a row per run and generation")
+    with open(os.path.join(out, "summary.csv"), encoding="ascii") as f:
+        summary = [line.split(",") for line in f.read().splitlines()]
+    names = summary[0]
+    first = dict(zip(names, summary[1]))
+    check(first["PopulationSize"] == "8" and first["generation"] == "0" and
+          first["seeds"] == "3" and first["natives_mean"] == "8" and first["natives_n"] == "3",
+          f"summary {first}")
+    check(first["fitness_mean_n"] == "0" and first["fitness_mean_mean"] == "", "no fitness at 0")
+    check(any(dict(zip(names, r))["generation"] != "0" for r in summary[1:]), "generations")
+    for chart in ("chart.svg", "chart.png"):
+        check(os.path.getsize(os.path.join(out, chart)) > 1000, f"no {chart}")
+    check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "temporary files")
+
+
+LONG = """frames = 40000
+seeds = { from = 10, to = 15 }
+stranger_every = 3000
+auto = true
+
+[settings]
+PopulationSize = 35
+NeighbourCount = 10
+"""
+
+
+def case_stopped_sweep_goes_on_where_it_was():
+    exp = experiment("long", LONG)
+    out = path("long")
+    shutil.rmtree(out, ignore_errors=True)
+    process = subprocess.Popen([support.BINARY, "run", exp, "--out", out, "-j", "2"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.time() + 120
+    done = []
+    while time.time() < deadline and process.poll() is None:
+        done = glob.glob(os.path.join(out, "runs", "*", "run.json"))
+        if done:
+            break
+        time.sleep(0.01)
+    check(process.poll() is None and 0 < len(done) < 6, f"no moment to stop it: {done}")
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=60)
+    check(process.returncode == 128 + signal.SIGINT, f"exit {process.returncode}: {err}")
+    check(b"run it again" in err, f"what it says: {err!r}")
+    check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "half files left")
+    complete = glob.glob(os.path.join(out, "runs", "*", "run.json"))
+    check(len(complete) < 6, "the stop came too late to matter")
+    for marker in complete:
+        check(os.path.isfile(os.path.join(os.path.dirname(marker), "generations.csv")),
+              "a complete run without its table")
+    before = {m: os.stat(m).st_mtime_ns for m in complete}
+    code, _, err = sweep("run", exp, "--out", out, "-j", "2")
+    check(code == 0, f"second run: {err}")
+    check(all(os.stat(m).st_mtime_ns == t for m, t in before.items()), "complete runs redone")
+    code, _, err = sweep("collect", exp, "--out", out)
+    check(code == 0, f"collect: {err}")
+    whole = path("long-whole")
+    shutil.rmtree(whole, ignore_errors=True)
+    code, _, err = sweep("run", exp, "--out", whole)
+    check(code == 0, f"uninterrupted run: {err}")
+    code, _, err = sweep("collect", exp, "--out", whole)
+    check(code == 0, f"collect: {err}")
+    for table in ("generations.csv", "summary.csv"):
+        check(read(os.path.join(out, table)) == read(os.path.join(whole, table)),
+              f"{table} differs from an uninterrupted sweep's")
+
+
+def case_failed_run_is_named_and_left_out():
+    exp = experiment("fails", "frames = 300\nseeds = [1, 2, 3]\n")
+    out = path("fails")
+    shutil.rmtree(out, ignore_errors=True)
+    fake = path("failing-runner")
+    with open(fake, "w", encoding="ascii") as f:
+        f.write(f'#!/bin/sh\n[ "$2" = 2 ] && exit 3\nexec {shlex.quote(headless())} "$@"\n')
+    os.chmod(fake, 0o755)
+    code, _, err = sweep("run", exp, "--out", out, "--headless", fake)
+    check(code == 1, f"exit {code}")
+    check("run 2 failed: exit code 3" in err and "1 of 3 runs failed" in err, f"stderr {err}")
+    check(not os.path.exists(os.path.join(run_dir(out, 2), "run.json")), "run 2 looks complete")
+    check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "half files left")
+    code, _, err = sweep("collect", exp, "--out", out)
+    check(code == 1 and "1 of 3 runs missing: 2" in one_line(err), f"collect: {code} {err}")
+    with open(os.path.join(out, "generations.csv"), encoding="ascii") as f:
+        tasks = {line.split(",")[0] for line in f.read().splitlines()[1:]}
+    check(tasks == {"1", "3"}, f"runs collected: {tasks}")
+    code, _, err = sweep("run", exp, "--out", out, "--task", "2")
+    check(code == 0 and os.path.exists(os.path.join(run_dir(out, 2), "run.json")),
+          f"run 2 alone: {err}")
+
+
+def case_gnu_parallel_gives_the_same_tables():
+    check(shutil.which("parallel") is not None, "GNU parallel is not installed")
+    exp = experiment("two", TWO_BY_THREE)
+    local, through = path("local"), path("through parallel")
+    for out in (local, through):
+        shutil.rmtree(out, ignore_errors=True)
+    code, _, err = sweep("run", exp, "--out", local)
+    check(code == 0, f"local run: {err}")
+    code, lines, err = sweep("parallel", exp, "--out", through)
+    check(code == 0 and len(lines.splitlines()) == 6, f"parallel lines: {code} {err}")
+    joblog = path("joblog")
+    code, _, err = run_command(["parallel", "--will-cite", "-j", "3", "--joblog", joblog,
+                                "--halt", "now,fail=1"], input=lines.encode(), timeout=300)
+    check(code == 0, f"GNU parallel: {code} {err}")
+    with open(joblog, encoding="utf-8") as f:
+        log = [line.split("\t") for line in f.read().splitlines()[1:]]
+    check(len(log) == 6 and all(row[6] == "0" for row in log), f"joblog {log}")
+    for out in (local, through):
+        code, _, err = sweep("collect", exp, "--out", out)
+        check(code == 0, f"collect {out}: {err}")
+    for table in ("generations.csv", "summary.csv"):
+        check(read(os.path.join(local, table)) == read(os.path.join(through, table)),
+              f"{table} differs")
+
+
+BAD = [
+    ("frames = 10\nseeds = [1]\ncolour = 3\n", 3, "colour"),
+    ("frames = 10\nseeds = [1]\n[settings]\nMutationFactor = [0.5, 1.5]\n", 4,
+     "settings.MutationFactor"),
+    ("frames = 10\nseeds = [1]\n[settings]\nEnergyFactor = [-100001]\n", 4,
+     "settings.EnergyFactor"),
+    ("frames = 10\nseeds = [1]\n[settings]\nPopulationSize = []\n", 4, "settings.PopulationSize"),
+    ("frames = 10\nseeds = [1]\n[settings]\nPopulationSize = [10.5]\n", 4,
+     "settings.PopulationSize"),
+    ("frames = 10\nseeds = [1]\n[settings]\nFieldWidth = [100]\n", 4, "settings.FieldWidth"),
+    ("frames = 10\nseeds = [1]\n[settings]\nMutationFactor = [0.123456789]\n", 4,
+     "settings.MutationFactor"),
+    ("frames = 10\nseeds = []\n", 2, "seeds"),
+    ("frames = 10\nseeds = { from = 5, to = 2 }\n", 2, "seeds"),
+    ("frames = 10\nseeds = [-1]\n", 2, "seeds"),
+    ("frames = 10\nseeds = { from = 1 }\n", 2, "seeds"),
+    ("frames = 0\nseeds = [1]\n", 1, "frames"),
+    ("seeds = [1]\n\nframes = -4\n", 3, "frames"),
+    ("frames = 10\nseeds = [1]\nstranger_every = 1\ngeneration_every = 5\n", 4,
+     "generation_every"),
+    ("frames = 10\nseeds = [1]\nauto = 1\n", 3, "auto"),
+]
+
+
+def case_bad_experiments_run_nothing():
+    for number, (text, line, key) in enumerate(BAD, 1):
+        exp = experiment(f"bad{number}", text)
+        for verb in ("plan", "run", "slurm", "parallel", "collect"):
+            code, out, err = sweep(verb, exp)
+            message = one_line(err)
+            check(code == 2 and out == "", f"{verb} {text!r}: exit {code}")
+            check(f"bad{number}.toml:{line}: key '{key}'" in message, f"{text!r}: {message}")
+            check(not os.path.exists(path(f"bad{number}")), f"{verb} {text!r} wrote something")
+    # A fault of the TOML itself names its line too.
+    exp = experiment("broken", "frames = 10\nseeds = [1,\n")
+    code, _, err = sweep("plan", exp)
+    check(code == 2 and "broken.toml:" in one_line(err), f"broken TOML: {err}")
+    code, _, err = sweep("run", experiment("tasks", "frames = 10\nseeds = [1]\n"), "--task", "2")
+    check(code == 2 and "1 runs" in one_line(err), f"a task beyond the runs: {err}")
+
+
+def case_slurm_arrays_split_at_a_thousand():
+    exp = experiment("big", "frames = 10\nseeds = { from = 1, to = 2500 }\n")
+    out = path("big")
+    code, text, err = sweep("slurm", exp, "--out", out)
+    check(code == 0 and err == "", f"slurm: {err}")
+    scripts = [shlex.split(line) for line in text.splitlines()]
+    check([w[0] for w in scripts] == ["sbatch"] * 3, f"{text}")
+    arrays = []
+    for words in scripts:
+        with open(words[1], encoding="utf-8") as f:
+            body = f.read()
+        arrays.append((body.split("#SBATCH --array=")[1].split("\n")[0],
+                       body.split("OFFSET=")[1].split("\n")[0]))
+        check('"$((OFFSET + SLURM_ARRAY_TASK_ID))"' in body and "--task" in body, body)
+    check(arrays == [("1-1000", "0"), ("1-1000", "1000"), ("1-500", "2000")], f"{arrays}")
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+if __name__ == "__main__":
+    sys.exit(run_cases(__doc__, CASES))

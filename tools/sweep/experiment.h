@@ -1,0 +1,70 @@
+#pragma once
+// An experiment: a grid of settings, a list of seeds, the frames of each run and what the
+// runs do besides starting, read from a TOML file that a person writes and shares.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One value of a setting as the experiment gives it.
+struct SettingValue {
+  double value = 0;
+  std::string text;  // as it is typed into the setup screen's editor
+};
+
+// The eight settings of the setup screen, in the order in which Settings declares them.
+inline constexpr int kGridSettings = 8;
+struct GridSetting {
+  const char* name;  // as Settings spells it
+  int32_t row;       // its row on the setup screen, from 1
+};
+inline constexpr std::array<GridSetting, kGridSettings> kGridSettingsInOrder = {{
+    {"EnergyFactor", 3},
+    {"SafetyFactor", 4},
+    {"SurvivorsPercent", 5},
+    {"MutationFactor", 8},
+    {"MaxEnergyDose", 6},
+    {"MaxSafetyDose", 7},
+    {"PopulationSize", 1},
+    {"NeighbourCount", 2},
+}};
+
+struct Experiment {
+  int64_t frames = 0;
+  std::vector<uint32_t> seeds;
+  bool auto_mode = false;
+  int64_t stranger_every = 0;    // 0: none
+  int64_t generation_every = 0;  // 0: none
+  // Per grid setting, the values given; empty for a setting left out, which keeps its
+  // default and is not typed.
+  std::array<std::vector<SettingValue>, kGridSettings> grid;
+
+  // Settings combinations times seeds.
+  int64_t RunCount() const;
+  int64_t CombinationCount() const;
+};
+
+// The settings and seed of one run.
+struct RunSpec {
+  int64_t task = 0;                                               // from 1
+  int64_t combination = 0;                                        // from 1
+  std::array<std::optional<SettingValue>, kGridSettings> values;  // empty: the default
+  uint32_t seed = 0;
+};
+
+// Runs are numbered from 1: combinations in the order of kGridSettingsInOrder, the last
+// varying fastest, and within each combination the seeds in order. Computed from the
+// number alone, so that no list of runs is ever held.
+RunSpec SpecOfRun(const Experiment& experiment, int64_t task);
+
+// Reads an experiment file. On a fault: false, with `error` one line naming the file's
+// line and key ("exp.toml:7: key 'seeds': 'to' is below 'from'").
+bool ReadExperiment(const std::string& path, Experiment& experiment, std::string& error);
+bool ParseExperiment(const std::string& text, const std::string& name, Experiment& experiment,
+                     std::string& error);
+
+// The text of the real `value` as the editor takes it: the shortest fixed-point form that
+// reads back as the same double.
+std::string EditorText(double value);
