@@ -7,7 +7,7 @@
 int32_t ChoiceFromPointer(int16_t y) {
   int32_t choice = kChoiceNone;
   for (int32_t i = 1; i <= kRowCount; ++i) {
-    if (28 * (i - 1) <= y && y < 28 * i) choice = i;
+    if (kRowHeight * (i - 1) <= y && y < kRowHeight * i) choice = i;
   }
   if (y >= kStartBox.y1 && y <= kStartBox.y2) choice = kChoiceStart;
   if (y >= kExitBox.y1 && y <= kExitBox.y2) choice = kChoiceExit;

@@ -13,6 +13,10 @@ inline constexpr int16_t kPointerMinY = 0, kPointerMaxY = 350;
 // Where it appears at start-up.
 inline constexpr int16_t kPointerStartX = 560, kPointerStartY = 170;
 
+// Row i (from 1) of the setup screen is the band of heights from kRowHeight * (i - 1) up
+// to below kRowHeight * i: its parts lie in it, and a button pressed in it chooses it.
+inline constexpr int16_t kRowHeight = 28;
+
 struct ValuePosition {
   int16_t x;
   int16_t y;
