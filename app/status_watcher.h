@@ -11,5 +11,5 @@ class StatusWatcher : public RunObserver {
   void GenerationChanged(const World& world) override;
   void FrameShown(int64_t frame, const World& world) override;
   // The program has ended (after the setup screen's exit).
-  void ProgramEnded();
+  void ProgramEnded() override;
 };
