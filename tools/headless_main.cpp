@@ -350,6 +350,7 @@ int Main(int argc, char** argv) {
   TheWorld.TotalFitness = 0;
 
   SessionRig rig(runner, backend, replay ? &session : nullptr, !cl.script_path.empty());
+  if (!cl.to_script_path.empty()) rig.ConvertToScript(cl.to_script_path, session);
   if (!cl.record_path.empty()) {
     Session header;
     header.origin = "headless";
@@ -365,11 +366,12 @@ int Main(int argc, char** argv) {
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
   int code = runner.Finish(program_code);
-  std::string error;
-  if (!rig.Finish(error)) {
+  std::string summary, error;
+  if (!rig.Finish(summary, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     if (code == 0) code = 1;
   }
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return code;
 }
 

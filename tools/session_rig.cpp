@@ -39,7 +39,8 @@ void SessionRig::MakeFan() {
   // The recorder notes a checkpoint before the runner may end the run at that frame; the
   // player checks one after the runner has traced the frame.
   fan_ = std::make_unique<ObserverFan>(std::initializer_list<RunObserver*>{
-      recorder_ ? &*recorder_ : nullptr, &runner_, player_ ? &*player_ : nullptr});
+      recorder_ ? &*recorder_ : nullptr, converter_ ? &*converter_ : nullptr, &runner_,
+      player_ ? &*player_ : nullptr});
 }
 
 bool SessionRig::Record(const std::string& path, const Session& header, std::string& error) {
@@ -52,8 +53,19 @@ bool SessionRig::Record(const std::string& path, const Session& header, std::str
   return true;
 }
 
-bool SessionRig::Finish(std::string& error) {
-  if (!recorder_ || recorder_->Finish()) return true;
-  error = recorder_->Error();
-  return false;
+void SessionRig::ConvertToScript(const std::string& path, const Session& session) {
+  converter_.emplace(*behind_recorder_);
+  behind_recorder_ = &*converter_;
+  script_path_ = path;
+  seed_ = session.seed;
+  mouse_ = session.mouse;
+  MakeFan();
+}
+
+bool SessionRig::Finish(std::string& summary, std::string& error) {
+  if (recorder_ && !recorder_->Finish()) {
+    error = recorder_->Error();
+    return false;
+  }
+  return !converter_ || converter_->Write(script_path_, seed_, mouse_, summary, error);
 }

@@ -11,6 +11,7 @@
 #include "app/session/session_recorder.h"
 #include "sim/run_observer.h"
 #include "tools/runner.h"
+#include "tools/script_converter.h"
 
 // Reads and checks a whole session file; false with a one-line `error`.
 bool LoadSession(const std::string& path, Session& session, std::string& error);
@@ -28,14 +29,22 @@ class SessionRig {
   Backend& Front() { return recorder_ ? static_cast<Backend&>(*recorder_) : *behind_recorder_; }
   RunObserver& Observers() { return *fan_; }
 
-  // Ends the recording; false with `error` when it could not be written.
-  bool Finish(std::string& error);
+  // Watches the replay to write it as a runner script at Finish. Before Record.
+  void ConvertToScript(const std::string& path, const Session& session);
+
+  // Ends the recording and writes the script; false with `error` when one could not be
+  // written. `summary`: a line for the user, or "".
+  bool Finish(std::string& summary, std::string& error);
 
  private:
   void MakeFan();
 
   Runner& runner_;
   std::optional<SessionPlayer> player_;
+  std::optional<ScriptConverter> converter_;
+  std::string script_path_;
+  uint32_t seed_ = 0;
+  bool mouse_ = true;
   std::optional<SessionRecorder> recorder_;
   Backend* behind_recorder_;
   std::unique_ptr<ObserverFan> fan_;

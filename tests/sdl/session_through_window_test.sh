@@ -3,7 +3,8 @@
 # xdotool as a person would (Population Size and Mutation factor changed in the editor, by
 # keys and by a click on the row; the evolution started, strangers dropped in, B, ESC, a
 # second run, ESC, ESC), then replayed headless: every checkpoint matches, the replay draws
-# as many frames as the window did, and two replays write byte-identical traces. The same
+# as many frames as the window did, and two replays write byte-identical traces; written
+# as a runner script, it runs the same. The same
 # session replayed in the window (while re-recorded) and a second session ended by closing
 # the window replay headless the same way.
 #   session_through_window_test.sh EVOFIELD EVOFIELD_HEADLESS WORKDIR
@@ -111,6 +112,19 @@ tail -n 1 window.ses | grep -q '^end quit ' || fail "recording: the session does
 grep -q '^c s ' window.ses || fail "recording: no run started"
 [[ $(grep -c '^c s ' window.ses) -eq 2 ]] || fail "recording: not two runs"
 replay_headless window.ses "window session"
+
+# The session as a runner script: its run is the recorded one, frame for frame.
+"$headless" --replay window.ses --to-script window.script 2>to-script.log ||
+  fail "--to-script failed"
+limit=$(sed -n 's/^# Run it with --frames \([0-9]*\) .*/\1/p' window.script)
+"$headless" --script window.script --frames "$limit" --trace script.jsonl 2>script.log ||
+  fail "the written script did not run"
+diff <(sed '$d' window.ses.1.jsonl) <(sed '$d' script.jsonl) >/dev/null ||
+  fail "the written script's run parts from the session: $("$headless" --compare \
+    window.ses.1.jsonl script.jsonl)"
+[[ $(tail -n 1 window.ses.1.jsonl | sed 's/.*"digest"//') == \
+  $(tail -n 1 script.jsonl | sed 's/.*"digest"//') ]] || fail "the written script ends elsewhere"
+echo "ok: the session as a script ($(grep -vc '^#' window.script) lines) runs the same"
 
 # 2. The same session replayed in the window at its pace, recorded again on the way.
 "$evofield" --replay window.ses --record again.ses >again.log 2>&1 &

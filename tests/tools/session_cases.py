@@ -203,6 +203,34 @@ def case_bad_session_files():
     check("holds its own seed" in one_line(err), err)
 
 
+def case_to_script_does_what_the_session_did():
+    cases = [  # a script, its frame limit, the frame limit the written script asks for
+        (SCRIPT, FRAMES, FRAMES),
+        (SCRIPT + "at 2400\nkey ESC\nsetup\nkey ESC\n", "0", "0"),
+        ("key S\nat 10\nhold 600 40 L\nat 14\nhold 600 60 LR\nat 20\nrelease\nkey ESC\n"
+         "setup\nclick 560 45\ntype 7\nkey ENTER\nkey S\n", "90", "90"),
+    ]
+    for number, (script, frames, limit) in enumerate(cases):
+        session = record(script, f"s{number}", "--frames", frames)
+        out = path(f"s{number}.out.script")
+        _, err = headless("--replay", session, "--trace", path(f"s{number}.jsonl"),
+                          "--to-script", out)
+        check(f"run it with --frames {limit}" in one_line(err), err)
+        with open(out) as f:
+            text = f.read()
+        check(f"# Run it with --frames {limit} " in text, text[:200])
+        headless("--script", out, "--frames", limit, "--trace", path(f"s{number}.again.jsonl"))
+        a = read_trace(path(f"s{number}.jsonl"))
+        b = read_trace(path(f"s{number}.again.jsonl"))
+        check(a[:-1] == b[:-1] and a[-1]["digest"] == b[-1]["digest"],
+              f"case {number}: the written script's run differs")
+        if number == 2:
+            check("hold 600 40 L\n" in text and "release\n" in text and
+                  "click 560 45 L\n" in text, text)
+    _, err = headless("--to-script", path("x.script"), expect=2)
+    check("--to-script needs --replay" in one_line(err), err)
+
+
 def case_compare_names_frame_slot_and_field():
     script = script_file("key S\n")
     headless("--script", script, "--frames", "50", "--trace", path("a.jsonl"))
