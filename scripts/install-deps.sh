@@ -21,7 +21,7 @@ packages=(
   # needs xauth, which xvfb only recommends)
   python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
-  parallel slurmctld slurmd slurm-client munge
+  parallel slurmctld slurmd slurm-client munge zstd
   # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps
   file dpkg-dev
   "$@"

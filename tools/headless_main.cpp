@@ -108,6 +108,7 @@ int ReadScript(const std::string& path, Script& script, std::string& digest) {
 struct CommandLine {
   std::string script_path;
   std::string trace_path;
+  std::string trace_every = "1";
   std::string frames = "1000";
   std::string seed = "0";
   std::string screenshot_dir;
@@ -224,8 +225,14 @@ int Main(int argc, char** argv) {
   app.add_option("--frames", cl.frames,
                  "end after frame N has been shown; 0 for no limit (default 1000)")
       ->type_name("N");
-  app.add_option("--trace", cl.trace_path, "write the JSON Lines trace to FILE; - for stdout")
+  app.add_option("--trace", cl.trace_path,
+                 "write the JSON Lines trace to FILE; - for stdout; a name ending in .zst is "
+                 "compressed with zstd")
       ->type_name("FILE");
+  app.add_option("--trace-every", cl.trace_every,
+                 "trace only frames whose number is a multiple of K, and every frame with a "
+                 "generation change (default 1: every frame)")
+      ->type_name("K");
   app.add_option("--seed", cl.seed, "starting state of the random source, 0 to 4294967295")
       ->type_name("S");
   app.add_option("--screenshot-dir", cl.screenshot_dir,
@@ -304,6 +311,15 @@ int Main(int argc, char** argv) {
   if (!cl.plot_path.empty() && !ChartsAvailable()) {
     return Complain("--plot: this build draws no charts (they are drawn with cairo)");
   }
+  const auto trace_every = WholeNumber(cl.trace_every, INT64_MAX);
+  if (!trace_every || *trace_every == 0) {
+    return Complain("--trace-every: '" + Printable(cl.trace_every) +
+                    "' is not a whole number from 1 up");
+  }
+  if (app.count("--trace-every") > 0 && cl.trace_path.empty()) {
+    return Complain("--trace-every needs --trace");
+  }
+  options.trace_every = static_cast<int64_t>(*trace_every);
   options.provenance_path = cl.provenance_path;
   options.provenance.seed = static_cast<uint32_t>(*seed);
   options.provenance.frames = options.frame_limit;

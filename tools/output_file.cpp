@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(EVOFIELD_HAVE_ZSTD)
+#include <zstd.h>
+#endif
+
 #include "platform/host.h"
 #include "tools/quoted_path.h"
 
@@ -32,6 +36,18 @@ void CutToWholeLines(int fd) {
 
 }  // namespace
 
+bool IsCompressedPath(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, ".zst") == 0;
+}
+
+bool CompressionAvailable() {
+#if defined(EVOFIELD_HAVE_ZSTD)
+  return true;
+#else
+  return false;
+#endif
+}
+
 OutputFile::~OutputFile() {
   Close();
 }
@@ -53,36 +69,73 @@ bool OutputFile::Open(const std::string& path, const std::string& what) {
   }
   // Opened for reading too, so a failed file can be cut back to whole lines; a file that
   // may only be written is written all the same.
+  if (IsCompressedPath(path) && !CompressionAvailable()) {
+    error_ = what_ + ": cannot write " + QuotedPath(path_) +
+             ": this build writes no zstd-compressed files";
+    return false;
+  }
   fd_ = OpenForWriting(path);
   if (fd_ < 0) {
     const int cause = errno;
     error_ = what_ + ": cannot open " + QuotedPath(path_) + ": " + OpenFailure(path_, cause);
     return false;
   }
+#if defined(EVOFIELD_HAVE_ZSTD)
+  if (IsCompressedPath(path)) {
+    compressor_ = ZSTD_createCCtx();
+    buffer_.reserve(kCompressedChunk + kBufferSize);
+  }
+#endif
   return true;
 }
 
 bool OutputFile::Write(std::string_view text) {
   if (fd_ < 0 || !error_.empty()) return false;
   buffer_.append(text);
-  if (buffer_.size() < kBufferSize) return true;
+  if (buffer_.size() < (Compressing() ? kCompressedChunk : kBufferSize)) return true;
   const size_t last_newline = buffer_.rfind('\n');
   return last_newline == std::string::npos || WriteOut(last_newline + 1);
 }
 
-bool OutputFile::WriteOut(size_t count) {
+bool OutputFile::WriteBytes(const char* data, size_t count) {
   size_t done = 0;
   while (done < count) {
-    const int64_t wrote = WriteSome(fd_, buffer_.data() + done, count - done);
+    const int64_t wrote = WriteSome(fd_, data + done, count - done);
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) {
       Fail("write", wrote < 0 ? errno : ENOSPC);
       buffer_.clear();
-      if (!is_stdout_) CutToWholeLines(fd_);
+      if (Compressing()) {
+        TruncateFile(fd_, committed_);
+      } else if (!is_stdout_) {
+        CutToWholeLines(fd_);
+      }
       return false;
     }
     done += static_cast<size_t>(wrote);
   }
+  return true;
+}
+
+bool OutputFile::WriteOut(size_t count) {
+#if defined(EVOFIELD_HAVE_ZSTD)
+  if (Compressing()) {
+    // One whole zstd frame for these lines.
+    compressed_.resize(ZSTD_compressBound(count));
+    const size_t size = ZSTD_compress2(static_cast<ZSTD_CCtx*>(compressor_), compressed_.data(),
+                                       compressed_.size(), buffer_.data(), count);
+    if (ZSTD_isError(size)) {
+      error_ = what_ + ": cannot compress " + QuotedPath(path_) + ": " + ZSTD_getErrorName(size);
+      buffer_.clear();
+      return false;
+    }
+    if (!WriteBytes(compressed_.data(), size)) return false;
+    committed_ += static_cast<int64_t>(size);
+    buffer_.erase(0, count);
+    return true;
+  }
+#endif
+  if (!WriteBytes(buffer_.data(), count)) return false;
   buffer_.erase(0, count);
   return true;
 }
@@ -101,6 +154,10 @@ bool OutputFile::Close() {
   if (error_.empty() && !buffer_.empty()) WriteOut(buffer_.size());
   if (!is_stdout_ && !CloseFile(fd_) && error_.empty()) Fail("write", errno);
   fd_ = -1;
+#if defined(EVOFIELD_HAVE_ZSTD)
+  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(compressor_));
+#endif
+  compressor_ = nullptr;
   return error_.empty();
 }
 

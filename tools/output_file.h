@@ -5,6 +5,10 @@
 // last complete line, so at every moment, even when the process is killed, the file ends
 // with a whole line. A failed write is remembered with its cause, so the run can stop
 // with one clear line, and a regular file is then cut back to its last whole line.
+//
+// A path ending in ".zst" is written compressed with zstd, as a series of complete zstd
+// frames, each holding whole lines: at every moment the file is a valid zstd stream whose
+// text ends with a whole line, and a failed write cuts it back to its last whole frame.
 
 #include <string>
 #include <string_view>
@@ -29,8 +33,12 @@ class OutputFile {
 
  private:
   static constexpr size_t kBufferSize = 1 << 16;
+  // Compressed, each frame holds this much text or more: large enough to compress well.
+  static constexpr size_t kCompressedChunk = 1 << 20;
 
   bool WriteOut(size_t count);
+  bool WriteBytes(const char* data, size_t count);
+  bool Compressing() const { return compressor_ != nullptr; }
   void Fail(const char* verb, int cause);
 
   int fd_ = -1;
@@ -39,4 +47,11 @@ class OutputFile {
   std::string what_;
   std::string error_;
   std::string buffer_;
+  void* compressor_ = nullptr;  // a zstd compression context while compressing
+  std::string compressed_;
+  int64_t committed_ = 0;  // bytes of whole zstd frames written
 };
+
+// Whether `path` names a file that OutputFile compresses, and whether this build can.
+bool IsCompressedPath(const std::string& path);
+bool CompressionAvailable();

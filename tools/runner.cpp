@@ -54,6 +54,7 @@ void Runner::GenerationEnding(const World& world) {
 
 void Runner::GenerationChanged(const World& world) {
   ++generation_;
+  changed_in_frame_ = frame_;
   const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world, &ended_generation_);
   if (generations_ && !generations_->Add(row)) {
     EndRun(EndReason::kError, generations_->Error());
@@ -68,7 +69,9 @@ void Runner::FrameBegins(int64_t frame) {
 
 void Runner::FrameShown(int64_t frame, const World& world) {
   frames_shown_ = frame;
-  if (trace_ && !trace_->Frame(frame, generation_, world)) {
+  const bool traced =
+      options_.trace_every <= 1 || frame % options_.trace_every == 0 || changed_in_frame_ == frame;
+  if (trace_ && traced && !trace_->Frame(frame, generation_, world)) {
     EndRun(EndReason::kError, trace_->Error());
   }
   if (std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),

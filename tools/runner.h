@@ -20,7 +20,10 @@ struct RunnerOptions {
   std::vector<int64_t> screenshot_frames;  // sorted
   std::string plot_path;                   // "" for none
   std::string provenance_path;             // "" for none
-  Provenance provenance;                   // its seed, frames and script digest
+  // The trace keeps the frames whose number is a multiple of this, and every frame in which
+  // a generation change happened; 1 keeps them all.
+  int64_t trace_every = 1;
+  Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
 
@@ -75,8 +78,9 @@ class Runner : public RunObserver, public RunEnder {
 
   int64_t run_ = 0;
   int64_t generation_ = 0;
-  int64_t frame_ = 0;         // the frame being drawn
-  int64_t frames_shown_ = 0;  // frames drawn so far
+  int64_t frame_ = 0;             // the frame being drawn
+  int64_t frames_shown_ = 0;      // frames drawn so far
+  int64_t changed_in_frame_ = 0;  // the frame of the last generation change
   bool in_run_ = false;
   bool ended_ = false;
   EndReason end_reason_ = EndReason::kQuit;

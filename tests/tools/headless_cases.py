@@ -7,8 +7,11 @@ Usage: headless_cases.py BINARY CASE WORKDIR   (CASE "list" prints the case name
 import json
 import math
 import os
+import signal
 import struct
+import subprocess
 import sys
+import time
 
 sys.dont_write_bytecode = True  # no compiled copies left in the source tree
 import headless_support as support  # noqa: E402
@@ -104,12 +107,7 @@ def case_strangers_hunted_and_dying():
 
 def case_automatic_mode_changes_generations():
     lines = traced("key S\nat 2\nkey A\nkey SPACE\n", "--frames", "4000", "--generations",
-                   path("gens.csv"), "--plot", path("plot.png"))
-    code, _, err = run("key S\nat 2\nkey A\nkey SPACE\n", "--frames", "4000", "--plot",
-                       path("plot.svg"))
-    check(code == 0, err)
-    with open(path("plot.svg"), encoding="utf-8") as f:
-        check(f.read(200).startswith("<?xml") , "the plot as SVG")
+                   path("gens.csv"))
     frames = of_type(lines, "frame")
     check(frames[1]["auto"] and not frames[0]["auto"], "A switches automatic mode on")
     last = frames[-1]
@@ -125,7 +123,22 @@ def case_automatic_mode_changes_generations():
     check(len(rows) == 2 + last["generation"], "a row per population and per change")
     check(rows[1].startswith("1,0,0,20,"), f"first row {rows[1]}")
     check(rows[2].split(",")[2] == "1", "second row is generation 1")
-    check_chart_png(path("plot.png"))
+
+
+def case_plot_is_a_chart():
+    script = "key S\nat 2\nkey A\nkey SPACE\n"
+    code, _, err = run(script, "--frames", "4000", "--plot", path("plot.png"))
+    check(code == 0, err)
+    height = check_chart_png(path("plot.png"))
+    check(height > 1000, "a panel for the fitness and for each of the seven genes")
+    code, _, err = run(script, "--frames", "4000", "--plot", path("plot.svg"))
+    check(code == 0, err)
+    with open(path("plot.svg"), encoding="utf-8") as f:
+        check(f.read(200).startswith("<?xml"), "the plot as SVG")
+    # Without a generation change the picture says so, in place of empty panels.
+    code, _, err = run("key S\n", "--frames", "50", "--plot", path("none.png"))
+    check(code == 0, err)
+    check(check_chart_png(path("none.png")) < 400, "only the note")
 
 
 GENE_NAMES = ["spd", "rebound", "acc", "dll", "hunt", "cll", "clash"]
@@ -392,6 +405,7 @@ def check_chart_png(name):
     check(head[:8] == b"\x89PNG\r\n\x1a\n", f"{name} is not a PNG")
     width, height, depth, colour_type = struct.unpack(">IIBB", head[16:26])
     check(width == 1100 and height > 300 and colour_type in (2, 6), f"{name}: {width}x{height}")
+    return height
 
 
 def png_pixels(name):
@@ -465,6 +479,69 @@ def case_pictures_nobody_captures_change_nothing():
         with open(path(f"take-{k}.png"), "rb") as x:
             with open(os.path.join(shots, f"frame-{shown:06d}.png"), "rb") as y:
                 check(x.read() == y.read(), f"screenshot at frame {k} is not frame {shown}")
+
+
+EVOLUTION = "key S\nat 2\nkey a\nkey SPACE\nat 2000\nkey B\nat 2500\nkey ESC\nsetup\nkey S\n"
+
+
+def case_trace_every_keeps_multiples_and_generation_changes():
+    code, _, err = run(EVOLUTION, "--frames", "4000", "--trace", path("full.jsonl"))
+    check(code == 0, err)
+    code, _, err = run(EVOLUTION, "--frames", "4000", "--trace", path("sparse.jsonl"),
+                       "--trace-every", "250")
+    check(code == 0, err)
+    with open(path("full.jsonl"), encoding="ascii") as f:
+        full = f.read().splitlines()
+    with open(path("sparse.jsonl"), encoding="ascii") as f:
+        sparse = f.read().splitlines()
+    # A frame line whose generation count moved on, within a run, is a frame with a change.
+    kept, previous = [], None
+    for text in full:
+        line = json.loads(text)
+        if line["type"] == "start":
+            previous = 0
+        if line["type"] != "frame" or line["frame"] % 250 == 0 or line["generation"] != previous:
+            kept.append(text)
+        if line["type"] == "frame":
+            previous = line["generation"]
+    check(sparse == kept, f"{len(sparse)} lines kept, {len(kept)} expected")
+    changes = [json.loads(t) for t in sparse if '"type":"frame"' in t and
+               json.loads(t)["frame"] % 250 != 0]
+    check(len(changes) >= 3, "frames with a generation change are kept")
+    for args, named in ((["--trace-every", "0", "--trace", path("x.jsonl")], "--trace-every"),
+                        (["--trace-every", "5"], "--trace")):
+        code, _, err = run(None, *args)
+        check(code == 2 and named in one_line(err), f"{args}: {code} {err}")
+
+
+def zstd_text(name):
+    code, out, err = run_command(["zstd", "-dcq", name])
+    check(code == 0, f"zstd cannot read {name}: {err}")
+    return out
+
+
+def case_compressed_trace_holds_the_same_lines():
+    code, _, err = run(EVOLUTION, "--frames", "4000", "--trace", path("plain.jsonl"))
+    check(code == 0, err)
+    code, _, err = run(EVOLUTION, "--frames", "4000", "--trace", path("packed.jsonl.zst"))
+    check(code == 0, err)
+    with open(path("plain.jsonl"), encoding="ascii") as f:
+        plain = f.read()
+    check(zstd_text(path("packed.jsonl.zst")) == plain, "the compressed trace differs")
+    check(os.path.getsize(path("packed.jsonl.zst")) * 4 < len(plain), "hardly compressed")
+    # Stopped by a signal in the middle: the stream is closed, and holds whole lines.
+    process = subprocess.Popen([support.BINARY, "--script", script_file(EVOLUTION), "--frames",
+                                "0", "--trace", path("stopped.jsonl.zst")],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    time.sleep(1.0)
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=60)
+    check(process.returncode == 128 + signal.SIGINT, f"exit {process.returncode}: {err}")
+    code, _, err = run_command(["zstd", "-tq", path("stopped.jsonl.zst")])
+    check(code == 0, f"the stopped stream is not whole: {err}")
+    text = zstd_text(path("stopped.jsonl.zst"))
+    check(text.endswith("\n") and len(text) > len(plain) // 4, "whole lines")
+    check(text.startswith(plain[:len(plain) // 4]), "the same run")
 
 
 def case_without_a_mouse():
