@@ -1,7 +1,16 @@
 // The whole program driven by bytes: keys, pointer moves, clicks, holds and waits for a
 // frame or a setup screen, delivered by the headless runner's script player, with the
 // world's invariants checked after every frame.
+//
+// Built for speed, since what it finds grows with the inputs it runs: no frame's picture
+// is drawn (nobody looks at it; the platform core leaves the raster work out and keeps
+// what the program computes while drawing), a run's frames end soon after the input's
+// last event, and a stall is taken after a few idle calls instead of thousands. Inputs
+// may be long, for sessions of several runs and many keys; every input starts from the
+// program's whole initial state, so what it finds reproduces from the input alone.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,7 +35,15 @@
 
 namespace {
 
-constexpr int64_t kMaxFrames = 400;
+// Frames of one input in all (the raster work left out, a frame costs only the
+// simulation), and frames after the last event was delivered: enough for the last key's
+// second code and its effect to be shown, since a longer wait adds no new input.
+constexpr int64_t kMaxFrames = 3000;
+constexpr int64_t kFramesAfterTheLastEvent = 8;
+// Idle calls in a row at a setup screen after which the program is taken to be stuck.
+constexpr int64_t kStallLimit = 40;
+// Two bytes an event: sessions of a few thousand events, several runs and many keys.
+constexpr size_t kMaxInput = 16384;
 
 [[noreturn]] void Broken(const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
@@ -141,7 +158,8 @@ bool InRange(double v, double lo, double hi) {
   return v >= lo && v <= hi;
 }
 
-// Passes the program's phases to the player, and checks the world after every frame.
+// Passes the program's phases to the player, checks the world after every frame, and ends
+// the input's frames soon after its last event.
 class InvariantCheck : public RunObserver {
  public:
   explicit InvariantCheck(ScriptPlayer& player) : player_(player) {}
@@ -151,6 +169,24 @@ class InvariantCheck : public RunObserver {
   void FrameBegins(int64_t frame) override { player_.FrameBegins(frame); }
   void FrameShown(int64_t frame, const World& world) override {
     if (world.ReturnToMenu) player_.FrameLoopEnded();
+    Check(world);
+    if (frame >= kMaxFrames) throw ProgramExit{0};
+    if (!player_.NothingMoreInTheFrames()) {
+      frames_after_the_end_ = 0;
+      return;
+    }
+    // The run goes on without input: a few frames show the last key's effect, then the
+    // input ends here if nothing is left, or the run is left with ESC for the next setup.
+    if (++frames_after_the_end_ <= kFramesAfterTheLastEvent) return;
+    if (player_.Exhausted()) throw ProgramExit{0};
+    Keys().PushChar(keycode::kEsc);
+    frames_after_the_end_ = -kFramesAfterTheLastEvent;
+  }
+
+ private:
+  // The world's invariants. The checks are left out of the sanitizers: what they read the
+  // program has just read under them, and checked they would cost more than the frame.
+  __attribute__((no_sanitize("address", "undefined"))) void Check(const World& world) {
     const Settings& s = world.Settings;
     const int32_t n = s.PopulationSize;
     if (n < 2 || n > kMaxPopulation) Broken("population size");
@@ -160,6 +196,10 @@ class InvariantCheck : public RunObserver {
         !InRange(s.SurvivorsPercent, 0, 1) || !InRange(s.MutationFactor, 0, 1) ||
         !InRange(s.MaxEnergyDose, -100000, 100000) || !InRange(s.MaxSafetyDose, -100000, 100000))
       Broken("setting range");
+    // The population's members, sorted, so each neighbour is looked up in log n.
+    int32_t count = 0;
+    for (int32_t i = 1; i <= n; ++i) members_[count++] = (*world.Creatures)[i];
+    std::sort(members_.begin(), members_.begin() + count);
     bool stranger_seen = false;
     for (int32_t i = 1; i <= n; ++i) {
       const Creature* c = (*world.Creatures)[i];
@@ -168,24 +208,24 @@ class InvariantCheck : public RunObserver {
       if (!InRange(c->X, 0, s.FieldWidth - 1) || !InRange(c->Y, 0, s.FieldHeight - 1))
         Broken("position outside the field");
       for (int32_t j = 1; j <= s.NeighbourCount; ++j) {
-        const Creature* other = c->Neighbours[j];
-        bool inside = false;
-        for (int32_t k = 1; k <= n && !inside; ++k) inside = (*world.Creatures)[k] == other;
-        if (!inside) Broken("neighbour outside the population");
+        if (!std::binary_search(members_.begin(), members_.begin() + count, c->Neighbours[j]))
+          Broken("neighbour outside the population");
       }
     }
-    if (frame >= kMaxFrames) throw ProgramExit{0};
   }
 
- private:
   ScriptPlayer& player_;
+  std::array<const Creature*, kMaxPopulation> members_{};
+  int64_t frames_after_the_end_ = 0;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 4096) return 0;
-  // Every run starts from the program's own fresh state.
+  if (size > kMaxInput) return 0;
+  // Every input starts from the program's whole initial state: random source, arena,
+  // keyboard buffer, mouse driver, frame count and world (the pages are cleared by the
+  // program's own start).
   SetRandomState(0);
   Keys().Clear();
   TheMouseDriver() = MouseDriver{};
@@ -195,8 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Script script = ByteScript(data, size).Read();
   FuzzEnder ender;
-  ScriptPlayer player(script, ender);
+  ScriptPlayer player(script, ender, kStallLimit);
   ScriptedBackend backend(player);
+  // Nobody looks at a frame here: every picture is left undrawn.
+  backend.SetPictureQuery([] { return false; });
   InvariantCheck check(player);
   InstallBackend(&backend);
   SetRunObserver(&check);

@@ -12,7 +12,10 @@ for target in script_fuzz value_text_fuzz program_fuzz; do
   mkdir -p "$work/$name"
   cp "$here/corpus/$name/"* "$work/$name/"
   echo "== $target: ${seconds}s"
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -timeout=20 \
+  # The program target takes sessions of several runs and thousands of events.
+  max_len=4096
+  [[ $target == program_fuzz ]] && max_len=16384
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" 2>"$work/$target.log" || {
     tail -n 40 "$work/$target.log"
     exit 1

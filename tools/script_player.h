@@ -48,6 +48,11 @@ class ScriptPlayer {
 
   // Every event has been delivered.
   bool Exhausted() const { return block_ >= script_.blocks.size(); }
+  // No event can come until the frame loop ends: every event has been delivered, or the
+  // next one waits for a setup screen.
+  bool NothingMoreInTheFrames() const {
+    return Exhausted() || script_.blocks[block_].gate == GateKind::kSetup;
+  }
   // 0 before the first.
   int32_t LastLineDelivered() const { return last_line_; }
 
