@@ -18,14 +18,7 @@ bool SessionPlayer::OpenDisplay() {
 }
 
 int64_t SessionPlayer::Elapsed() {
-  const uint32_t now = Inner().PeekTicks();
-  if (!have_base_) {
-    have_base_ = true;
-    last_ticks_ = now;
-  }
-  elapsed_ += (now + kTicksPerDay - last_ticks_) % kTicksPerDay;
-  last_ticks_ = now;
-  return elapsed_;
+  return elapsed_.At(Inner().PeekTicks());  // since the display opened
 }
 
 void SessionPlayer::PaceTo(int64_t tick) {

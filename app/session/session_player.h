@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/session/elapsed_ticks.h"
 #include "app/session/session_file.h"
 #include "platform/backend.h"
 #include "sim/run_observer.h"
@@ -68,7 +69,5 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
   size_t next_start_ = 0;
   size_t next_frame_ = 0;
 
-  bool have_base_ = false;
-  uint32_t last_ticks_ = 0;
-  int64_t elapsed_ = 0;
+  ElapsedTicks elapsed_;
 };

@@ -34,15 +34,7 @@ void SessionRecorder::Write(const std::string& text) {
 }
 
 int64_t SessionRecorder::Tick() {
-  // Ticks since the display opened, carried across the midnight restart.
-  const uint32_t now = Inner().PeekTicks();
-  if (!have_base_) {
-    have_base_ = true;
-    last_ticks_ = now;
-  }
-  elapsed_ += (now + kTicksPerDay - last_ticks_) % kTicksPerDay;
-  last_ticks_ = now;
-  return elapsed_;
+  return elapsed_.At(Inner().PeekTicks());  // since the display opened
 }
 
 bool SessionRecorder::OpenDisplay() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/session/elapsed_ticks.h"
 #include "app/session/session_file.h"
 #include "platform/backend.h"
 #include "sim/run_observer.h"
@@ -59,9 +60,7 @@ class SessionRecorder : public ForwardingBackend, public RunObserver {
   bool program_ended_ = false;
   std::optional<int64_t> visible_;  // the key test that found the next key to be read
   std::optional<MouseState> last_pointer_;
-  bool have_base_ = false;
-  uint32_t last_ticks_ = 0;
-  int64_t elapsed_ = 0;
+  ElapsedTicks elapsed_;
 
   // Where the session would end now: at the start of call `end_.call`, or after a frame.
   SessionEnd end_;
