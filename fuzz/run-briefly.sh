@@ -7,7 +7,7 @@ seconds=${FUZZ_SECONDS:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in script_fuzz value_text_fuzz program_fuzz; do
+for target in script_fuzz session_fuzz value_text_fuzz program_fuzz; do
   name=${target%_fuzz}
   mkdir -p "$work/$name"
   cp "$here/corpus/$name/"* "$work/$name/"
