@@ -4,9 +4,10 @@
 # keys and by a click on the row; the evolution started, strangers dropped in, B, ESC, a
 # second run, ESC, ESC), then replayed headless: every checkpoint matches, the replay draws
 # as many frames as the window did, and two replays write byte-identical traces; written
-# as a runner script, it runs the same. The same
-# session replayed in the window (while re-recorded) and a second session ended by closing
-# the window replay headless the same way.
+# as a runner script, it runs the same. The same session replayed in the window (while
+# re-recorded) and a second session ended by closing the window replay headless the same
+# way; that one replayed in the window and continued there by the person gives a combined
+# session that replays headless too, beginning as the one it continues.
 #   session_through_window_test.sh EVOFIELD EVOFIELD_HEADLESS WORKDIR
 set -euo pipefail
 
@@ -149,3 +150,25 @@ xdotool windowclose "$window" 2>/dev/null || xdotool windowkill "$window"
 wait_end "closed recording"
 tail -n 1 closed.ses | grep -Eq '^end (call|frame) ' || fail "closed: the session does not end in the run"
 replay_headless closed.ses "session ended by closing the window"
+
+# 4. That session replayed in the window and continued by the person where it ends: the new
+# session holds both and replays headless to the quit.
+"$evofield" --replay closed.ses --record resumed.ses >resumed.log 2>&1 &
+pid=$!
+window=$(find_window ' - replaying$')
+# Handed over: the title says "recording" once the replay has reached the session's end.
+timeout 30 xdotool search --sync --onlyvisible --name ' - recording$' >/dev/null ||
+  fail "resumed: the replay did not hand over"
+xdotool key --window "$window" space
+sleep 0.5
+xdotool key --window "$window" Escape
+sleep 0.5
+xdotool key --window "$window" Escape
+wait_end "resumed"
+[[ $rc -eq 0 ]] || fail "resumed: exit code $rc"
+tail -n 1 resumed.ses | grep -q '^end quit ' || fail "resumed: the session does not end with the quit"
+(($(end_frame resumed.ses) > $(end_frame closed.ses))) || fail "resumed: no frames after the hand-over"
+replay_headless resumed.ses "session continued after its replay in the window"
+"$headless" --replay closed.ses --trace closed-part.jsonl 2>/dev/null
+head -n "$(($(wc -l <closed-part.jsonl) - 1))" resumed.ses.1.jsonl | cmp -s - <(sed '$d' closed-part.jsonl) ||
+  fail "resumed: the continued session does not begin as the one it continues"
