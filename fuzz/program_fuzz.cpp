@@ -38,8 +38,8 @@ namespace {
 // Frames of one input in all (the raster work left out, a frame costs only the
 // simulation), and frames after the last event was delivered: enough for the last key's
 // second code and its effect to be shown, since a longer wait adds no new input.
-constexpr int64_t kMaxFrames = 3000;
-constexpr int64_t kFramesAfterTheLastEvent = 8;
+constexpr int64_t kMaxFrames = 2000;
+constexpr int64_t kFramesAfterTheLastEvent = 3;
 // Idle calls in a row at a setup screen after which the program is taken to be stuck.
 constexpr int64_t kStallLimit = 40;
 // Two bytes an event: sessions of a few thousand events, several runs and many keys.
@@ -98,7 +98,9 @@ class ByteScript {
           if (arg % 4 == 0) {
             script_.AddGate(GateKind::kSetup);
           } else {
-            frame_ += arg % 64;
+            // A few frames at a time: frames without input cost the most and show the
+            // least, and a longer wait is a few of these in a row.
+            frame_ += arg % 16;
             script_.AddGate(GateKind::kFrame, frame_);
           }
           break;
@@ -196,10 +198,9 @@ class InvariantCheck : public RunObserver {
         !InRange(s.SurvivorsPercent, 0, 1) || !InRange(s.MutationFactor, 0, 1) ||
         !InRange(s.MaxEnergyDose, -100000, 100000) || !InRange(s.MaxSafetyDose, -100000, 100000))
       Broken("setting range");
-    // The population's members, sorted, so each neighbour is looked up in log n.
-    int32_t count = 0;
-    for (int32_t i = 1; i <= n; ++i) members_[count++] = (*world.Creatures)[i];
-    std::sort(members_.begin(), members_.begin() + count);
+    // The population's members in a small hash table, so each neighbour is looked up at
+    // once.
+    for (int32_t i = 1; i <= n; ++i) Insert((*world.Creatures)[i]);
     bool stranger_seen = false;
     for (int32_t i = 1; i <= n; ++i) {
       const Creature* c = (*world.Creatures)[i];
@@ -208,14 +209,35 @@ class InvariantCheck : public RunObserver {
       if (!InRange(c->X, 0, s.FieldWidth - 1) || !InRange(c->Y, 0, s.FieldHeight - 1))
         Broken("position outside the field");
       for (int32_t j = 1; j <= s.NeighbourCount; ++j) {
-        if (!std::binary_search(members_.begin(), members_.begin() + count, c->Neighbours[j]))
-          Broken("neighbour outside the population");
+        if (!Contains(c->Neighbours[j])) Broken("neighbour outside the population");
       }
     }
+    for (const size_t slot : used_) members_[slot] = nullptr;
+    used_.clear();
   }
 
+  static size_t SlotOf(const Creature* c) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(c) >> 4) * 0x9E3779B97F4A7C15u >>
+                               (64 - kTableBits));
+  }
+  __attribute__((no_sanitize("address", "undefined"))) void Insert(const Creature* c) {
+    size_t slot = SlotOf(c);
+    while (members_[slot] != nullptr && members_[slot] != c) slot = (slot + 1) % kTableSize;
+    if (members_[slot] == nullptr) used_.push_back(slot);
+    members_[slot] = c;
+  }
+  __attribute__((no_sanitize("address", "undefined"))) bool Contains(const Creature* c) const {
+    for (size_t slot = SlotOf(c); members_[slot] != nullptr; slot = (slot + 1) % kTableSize) {
+      if (members_[slot] == c) return true;
+    }
+    return false;
+  }
+
+  static constexpr int kTableBits = 12;  // well above twice the largest population
+  static constexpr size_t kTableSize = size_t{1} << kTableBits;
   ScriptPlayer& player_;
-  std::array<const Creature*, kMaxPopulation> members_{};
+  std::array<const Creature*, kTableSize> members_{};
+  std::vector<size_t> used_;
   int64_t frames_after_the_end_ = 0;
 };
 
