@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds evofield for Windows with Debian's MinGW-w64 into build/mingw/:
 # app/evofield.exe and tools/evofield-headless.exe, each a single file that needs nothing
-# beside it. Debian packages no SDL2 or libpng for MinGW, so SDL2, libpng and zlib are
-# built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
+# beside it. Debian packages no SDL2, libpng or cairo for MinGW, so SDL2, libpng, zlib,
+# cairo and pixman are built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
 # headers copied), once per Debian version: they are kept outside the repository, in
 # ${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-~/.cache}/evofield-mingw}, and a later run
 # only builds evofield.
@@ -22,7 +22,7 @@ sudo_cmd=()
 
 # Debian's sources of bookworm (named: unnamed, apt may choose security sources that are
 # not there).
-sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm)
+sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm cairo/bookworm pixman/bookworm)
 if ! apt-get source --print-uris "${sources[0]}" >/dev/null 2>&1; then
   printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
     'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
@@ -38,6 +38,16 @@ installed_version() {
   dpkg-query -W -f='${Version}' "$1"
 }
 
+# Runs a command with its output into the log $1, shown only when the command fails.
+logged() {
+  local log=$1
+  shift
+  "$@" >>"$log" 2>&1 || {
+    tail -n 40 "$log" >&2
+    return 1
+  }
+}
+
 # Builds every library into the prefix $1, working in the folder $2. The prefix counts
 # as complete once it holds .complete, so a broken-off build is begun again.
 build_libraries() {
@@ -45,10 +55,20 @@ build_libraries() {
   # (-Wno-dev -Wno-deprecated: the libraries' CMake files are not ours to mend.)
   local configure=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DEVOFIELD_MINGW_PREFIX="$prefix"
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -Wno-dev -Wno-deprecated)
-  # (apt-get's output, a warning that root downloads unsandboxed among it, only on failure.)
-  (cd "$work" && { apt-get source --download-only "${sources[@]}" >apt.log 2>&1 ||
-    { cat apt.log >&2 && false; }; } &&
-    for dsc in *.dsc; do dpkg-source --no-check -x "$dsc" >/dev/null; done)
+  # The sources through apt-get, which checks what it fetches. Where an archive lacks a
+  # package's Debian changes (this one has no pixman_*.diff.gz), the upstream tarball apt-get
+  # did fetch is unpacked as it is. (apt-get's output is shown only when a source is missing.)
+  local source name
+  for source in "${sources[@]}"; do
+    name=${source%/*}
+    (cd "$work" && apt-get source --download-only "$source" >>apt.log 2>&1) || true
+    if ! (cd "$work" && dpkg-source --no-check -x "$name"_*.dsc >>apt.log 2>&1); then
+      (cd "$work" && tar -xf "$name"_*.orig.tar.* 2>>apt.log) || {
+        cat "$work/apt.log" >&2
+        return 1
+      }
+    fi
+  done
 
   # zlib: Debian's tarball lacks the win32/ folder the shared library needs, so only the
   # static target is built and installed by hand.
@@ -65,6 +85,31 @@ build_libraries() {
   cmake -S "$png_src" -B "$work/png-build" "${configure[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON \
     -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" >/dev/null
   cmake --build "$work/png-build" --target install -j "$jobs" >/dev/null
+
+  # zlib's pkg-config file, which cairo's configure asks for through libpng's.
+  printf '%s\n' "prefix=$prefix" 'libdir=${prefix}/lib' 'includedir=${prefix}/include' \
+    'Name: zlib' 'Description: zlib' 'Version: 1.2' 'Libs: -L${libdir} -lz' \
+    'Cflags: -I${includedir}' >"$prefix/lib/pkgconfig/zlib.pc"
+
+  # pixman and cairo, for the charts: autotools. Debian's patches leave generated files older
+  # than their sources; the autotools are not run again for that (ACLOCAL=true and so on).
+  local autotools=(ACLOCAL=true AUTOMAKE=true AUTOCONF=true AUTOHEADER=true)
+  local cross=(--host=x86_64-w64-mingw32 --prefix="$prefix" --disable-shared --enable-static
+    CC=x86_64-w64-mingw32-gcc-posix CFLAGS=-O2 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig")
+  local pixman_src cairo_src
+  pixman_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'pixman-*')
+  (cd "$pixman_src" &&
+    logged "$work/pixman.log" ./configure "${cross[@]}" --disable-gtk --disable-libpng \
+      --disable-openmp &&
+    logged "$work/pixman.log" make -j "$jobs" -C pixman install "${autotools[@]}" &&
+    logged "$work/pixman.log" make install-pkgconfigDATA "${autotools[@]}")
+  cairo_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'cairo-*')
+  (cd "$cairo_src" &&
+    logged "$work/cairo.log" ./configure "${cross[@]}" --enable-win32 --enable-win32-font \
+      --enable-png --enable-svg --disable-xlib --disable-xcb --disable-ft --disable-fc \
+      --disable-gobject --disable-trace --disable-interpreter --disable-script --disable-ps \
+      --disable-pdf &&
+    logged "$work/cairo.log" make -j "$jobs" -C src install "${autotools[@]}")
 
   local sdl_src
   sdl_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*')
@@ -83,9 +128,10 @@ build_libraries() {
 }
 
 # The cache key: every Debian version built from, and this recipe itself.
-recipe=$( (declare -f build_libraries && cat "$toolchain") | sha256sum | cut -c1-10)
+recipe=$( (declare -f logged build_libraries && cat "$toolchain") | sha256sum | cut -c1-10)
 key="sdl2-$(source_version "${sources[0]}")_png-$(source_version "${sources[1]}")"
-key+="_zlib-$(source_version "${sources[2]}")_gtest-$(installed_version googletest)"
+key+="_zlib-$(source_version "${sources[2]}")_cairo-$(source_version "${sources[3]}")"
+key+="_pixman-$(source_version "${sources[4]}")_gtest-$(installed_version googletest)"
 key+="_cli11-$(installed_version libcli11-dev)_gcc-$(installed_version g++-mingw-w64-x86-64-posix)"
 key+="_$recipe"
 prefix=$cache/$key

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "platform/png_writer.h"
 
@@ -113,7 +114,7 @@ void DrawPanel(cairo_t* cr, const ChartPanel& panel, const std::string& x_title,
   cairo_save(cr);
   cairo_move_to(cr, 0, 0);
   cairo_translate(cr, x0 + 16, ay + ah / 2);
-  cairo_rotate(cr, -M_PI / 2);
+  cairo_rotate(cr, -std::numbers::pi / 2);
   Text(cr, 0, 0, panel.y_title, 11, 0.5);
   cairo_restore(cr);
 
@@ -144,7 +145,7 @@ void DrawPanel(cairo_t* cr, const ChartPanel& panel, const std::string& x_title,
     cairo_stroke(cr);
     if (s.x.size() < 40) {
       for (size_t i = 0; i < s.x.size(); ++i) {
-        cairo_arc(cr, px(s.x[i]), py(s.y[i]), 2.2, 0, 2 * M_PI);
+        cairo_arc(cr, px(s.x[i]), py(s.y[i]), 2.2, 0, 2 * std::numbers::pi);
         cairo_fill(cr);
       }
     }

@@ -380,12 +380,14 @@ def case_file_names_in_utf8():
     code, _, err = run_command([support.BINARY, "--script", named("läuft.script"), "--frames", "3",
                                 "--trace", named("spur-ø.jsonl"),
                                 "--screenshot-dir", named("bilder-ß"), "--screenshot-frames", "3",
-                                "--generations", named("gen-ü.csv")], timeout=120)
+                                "--generations", named("gen-ü.csv"),
+                                "--plot", named("plot-ñ.png")], timeout=120)
     check(code == 0, f"exit {code}: {err}")
     check(end_of(read_trace(named("spur-ø.jsonl")))["frame"] == 3, "the trace's last frame")
     for name in ("bild-é.png", os.path.join("bilder-ß", "frame-000003.png")):
         check_png(named(name))
     check(os.path.getsize(named("gen-ü.csv")) > 0, "no generations table")
+    check(os.path.getsize(named("plot-ñ.png")) > 0, "no plot")
     code, _, err = run_command([support.BINARY, "--script", named("fehlt-ä.script")])
     check(code == 2 and named("fehlt-ä.script") in one_line(err), f"a missing script: {err!r}")
 
