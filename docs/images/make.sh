@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the page with a build's evofield-headless: the setup
-# screen and a running evolution (screens.script), and the gene averages of a long
-# evolution in automatic mode (evolution.script). The runner writes the page's 640 x 350
+# screen and a running evolution (screens.script), the chart of a long evolution in
+# automatic mode (evolution.script) and the summary chart of an experiment of ten runs
+# (experiment.toml). The runner writes the page's 640 x 350
 # pixels; stretch.py shows them at 4:3, 640 x 480, the shape the window gives them. (window.png is a
 # picture of the real window, taken by the window's test under X.)
 #   docs/images/make.sh [BUILD_DIR]      (default build/default)
@@ -12,8 +13,15 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The scripts name their screenshots without a folder: they land in the working folder.
 (cd "$work" && "$binary" --script "$here/screens.script" --frames 0)
-"$binary" --script "$here/evolution.script" --frames 30000 --plot "$work/gene-averages.png"
-for name in setup-screen running gene-averages; do
+for name in setup-screen running; do
   python3 "$here/stretch.py" "$work/$name.png" "$here/$name.png"
   echo "made docs/images/$name.png"
 done
+# The charts are drawn at their own size.
+"$binary" --script "$here/evolution.script" --frames 30000 --plot "$here/gene-averages.png"
+echo "made docs/images/gene-averages.png"
+sweep="$(dirname "$binary")/evofield-sweep"
+"$sweep" run "$here/experiment.toml" --out "$work/experiment"
+"$sweep" collect "$here/experiment.toml" --out "$work/experiment"
+cp "$work/experiment/chart.png" "$here/experiment-summary.png"
+echo "made docs/images/experiment-summary.png"

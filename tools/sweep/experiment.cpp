@@ -149,6 +149,7 @@ void Read(const toml::table& root, Experiment& e) {
       ReadSettings(value, e);
     } else if (key == "description") {
       if (!value.is_string()) Throw(value, key, "is not a string");
+      e.description = *value.value<std::string>();
     } else {
       Throw(value, key, "is not a key of an experiment");
     }

@@ -32,6 +32,7 @@ inline constexpr std::array<GridSetting, kGridSettings> kGridSettingsInOrder = {
 }};
 
 struct Experiment {
+  std::string description;  // a line for people; the charts' title
   int64_t frames = 0;
   std::vector<uint32_t> seeds;
   bool auto_mode = false;

@@ -23,7 +23,7 @@ std::vector<std::string> ChartedColumns() {
 std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& e,
                                   const std::vector<SummaryGroup>& groups) {
   Chart chart;
-  chart.title = "Experiment " + dir.filename().string();
+  chart.title = !e.description.empty() ? e.description : "Experiment " + dir.filename().string();
   chart.subtitle = std::to_string(e.frames) + " frames, " + std::to_string(e.seeds.size()) +
                    " seed" + (e.seeds.size() == 1 ? "" : "s") + " a setting";
   for (int i = 0; i < kGridSettings; ++i) {
