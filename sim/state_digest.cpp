@@ -1,8 +1,8 @@
 #include "sim/state_digest.h"
 
 #include <algorithm>
-#include <bit>
 
+#include "platform/bits_of.h"
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "sim/world.h"
@@ -15,7 +15,7 @@ namespace {
 class Fnv {
  public:
   void Int(int64_t value) { Bits(static_cast<uint64_t>(value)); }
-  void Real(double value) { Bits(std::bit_cast<uint64_t>(value)); }
+  void Real(double value) { Bits(BitsOf(value)); }
   void Bits(uint64_t bits) {
     for (int i = 0; i < 8; ++i) {
       const auto byte = static_cast<uint8_t>(bits >> (8 * i));

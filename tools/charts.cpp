@@ -11,7 +11,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ struct Chart {
 };
 
 // Writes the chart to `path`: SVG when the name ends in ".svg", PNG otherwise, by the rule
-// of every picture (platform/png_writer.h: never half written). Returns "" or the reason
+// of every picture (platform/png/png_writer.h: never half written). Returns "" or the reason
 // of a fault (the system's, such as "No space left on device").
 std::string WriteChart(const Chart& chart, const std::string& path);
 

@@ -22,6 +22,7 @@
 #include "platform/backend.h"
 #include "platform/host.h"
 #include "platform/mouse_driver.h"
+#include "platform/png/png_writer.h"
 #include "platform/random.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
@@ -291,6 +292,11 @@ int Main(int argc, char** argv) {
   }
   if (!cl.to_script_path.empty() && !replay) return Complain("--to-script needs --replay");
 
+  // A build without a PNG library (the one for Node.js) says so before anything runs.
+  if (!PngWritingAvailable() && (!cl.screenshot_frames.empty() || !cl.screenshot_dir.empty())) {
+    return Complain(std::string("--screenshot-frames: ") + kNoPngInThisBuild);
+  }
+
   const auto frames = WholeNumber(cl.frames, INT64_MAX);
   if (!frames) return Complain("--frames: '" + Printable(cl.frames) + "' is not a whole number");
   const auto seed = WholeNumber(cl.seed, 4294967295u);
@@ -339,6 +345,13 @@ int Main(int argc, char** argv) {
   if (const std::string same = FindSameFile(files); !same.empty()) return Complain(same);
   if (const std::string bad = CheckPictures(cl, options, script); !bad.empty()) {
     return Complain(bad);
+  }
+  if (!PngWritingAvailable()) {
+    for (const ScriptEvent& event : script.events) {
+      if (event.kind != EventKind::kScreenshot) continue;
+      std::fprintf(stderr, "script:%d: screenshot: %s\n", event.line, kNoPngInThisBuild);
+      return kBadUsage;
+    }
   }
 
   TraceWriter trace;

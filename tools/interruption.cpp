@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/real_text.h"
+
 // Whole numbers in decimal.
 inline void AppendInt(std::string& out, int64_t value) {
   char digits[24];
@@ -20,9 +22,7 @@ inline void AppendReal(std::string& out, double value) {
     out += "null";
     return;
   }
-  char digits[32];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, result.ptr);
+  out += ShortestRealText(value);
 }
 
 inline void AppendBool(std::string& out, bool value) {

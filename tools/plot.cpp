@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* kGeneTitles[7] = {"Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"};
+[[maybe_unused]] constexpr const char* kGeneTitles[7] = {"Spd",  "Rebound", "Acc",  "Dll",
+                                                         "Hunt", "Cll",     "Clash"};
 
 }  // namespace
 

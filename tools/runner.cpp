@@ -5,7 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 #include "sim/creature.h"
 #include "sim/state_digest.h"
 #include "sim/world.h"

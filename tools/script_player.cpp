@@ -4,7 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/keyboard.h"
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 
 namespace {
 bool SameState(const MouseState& a, const MouseState& b) {

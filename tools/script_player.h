@@ -53,6 +53,8 @@ class ScriptPlayer {
   bool NothingMoreInTheFrames() const {
     return Exhausted() || script_.blocks[block_].gate == GateKind::kSetup;
   }
+  // Every event has been delivered and taken (a key read, a click seen by a read).
+  bool AllTaken() const { return Exhausted() && pending_ == Pending::kNone; }
   // 0 before the first.
   int32_t LastLineDelivered() const { return last_line_; }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <utility>
 
+#include "platform/bits_of.h"
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "tools/json_text.h"
@@ -42,7 +42,7 @@ class SlotTable {
 const std::string& TraceGeneCache::Text(int32_t slot, const Genome& genes) {
   Entry& entry = entries_[static_cast<size_t>(slot - 1)];
   std::array<uint64_t, 7> bits;
-  for (size_t g = 0; g < bits.size(); ++g) bits[g] = std::bit_cast<uint64_t>(genes[g]);
+  for (size_t g = 0; g < bits.size(); ++g) bits[g] = BitsOf(genes[g]);
   if (!entry.valid || entry.bits != bits) {
     entry.bits = bits;
     entry.valid = true;

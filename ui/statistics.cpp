@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <string>
 
+#include "platform/bits_of.h"
 #include "platform/display.h"
 #include "platform/palette.h"
 #include "sim/creature.h"
@@ -34,7 +34,7 @@ struct CachedText {
   template <typename Make>
   const std::string& Of(const std::array<double, 4>& values, Make make) {
     std::array<uint64_t, 4> now;
-    for (size_t i = 0; i < now.size(); ++i) now[i] = std::bit_cast<uint64_t>(values[i]);
+    for (size_t i = 0; i < now.size(); ++i) now[i] = BitsOf(values[i]);
     if (!valid || now != bits) {
       bits = now;
       valid = true;

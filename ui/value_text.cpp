@@ -1,8 +1,9 @@
 #include "ui/value_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
+
+#include "platform/real_text.h"
 
 namespace {
 
@@ -82,11 +83,8 @@ std::string FixedText(double value, int decimals) {
   const double magnitude = std::fabs(value);
 
   if (magnitude >= 9007199254740992.0) {  // 2^53 and above: an integer, every digit exact
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, 0);
     std::string text = negative ? "-" : "";
-    text.append(buffer, result.ptr);
+    text += WholeRealText(magnitude);
     if (decimals > 0) {
       text += '.';
       text.append(static_cast<size_t>(decimals), '0');
@@ -123,12 +121,9 @@ std::optional<double> EditTextToReal(std::string_view text) {
     if (!point) return std::nullopt;  // empty or a lone "-"
     return 0.0;                       // "." and "-." read 0
   }
-  // The form is now one strtod also accepts; from_chars rounds it correctly.
+  // The form is now one that is read correctly rounded.
   double value = 0;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  const auto result = std::from_chars(first, last, value, std::chars_format::fixed);
-  if (result.ec == std::errc::result_out_of_range) {
+  if (!ReadFixedReal(text, value)) {
     // Unreachable from the editor (nine characters at most), but a long text stays sound:
     // a non-zero digit before the point means too large, otherwise too small.
     const bool minus = sign_end == 1;
@@ -137,6 +132,5 @@ std::optional<double> EditTextToReal(std::string_view text) {
     if (!large) return minus ? -0.0 : 0.0;
     return minus ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
   }
-  if (result.ec != std::errc{} || result.ptr != last) return std::nullopt;
   return value;
 }

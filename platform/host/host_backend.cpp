@@ -8,6 +8,8 @@
 namespace {
 // How often a host that waits long without drawing makes sure its display still exists.
 constexpr int64_t kProbeIntervalNs = 100'000'000;
+// The longest a program that never sleeps keeps the host from its own work.
+constexpr int64_t kBreatheIntervalNs = 15'000'000;
 }  // namespace
 
 uint64_t PointerAnswer(const MouseState& state) {
@@ -39,15 +41,15 @@ void HostBackend::PageShown() {
   } else if (!hidden_) {
     Present();
   }
-  Publish(false);
+  // A step ends here: the pause begins at the next platform call, once the program has
+  // counted this frame, so the status shows the frame that is on view.
   ApplyControl(ControlEvent::kFrameShown);
-  if (controls_.paused) RunPaused();
 }
 
 void HostBackend::BeforeKeyTest() {
   last_call_ = Call::kOther;
   Service();
-  if (Observe(kKeyTest, Keys().Available())) {
+  if (Observe(kKeyTest, Keys().Available()) && polling_sleeps_) {
     SleepUntilSomethingCanChange();
     Observe(kKeyTest, Keys().Available());
   }
@@ -65,6 +67,9 @@ void HostBackend::WaitForKey() {
 
 void HostBackend::AfterKeyRead(uint8_t /*code*/) {
   last_call_ = Call::kOther;
+  // A key taken is the program moving on, not spinning: a single key test after it (the
+  // emptying of the buffer as the setup screen ends) must not sleep until some event.
+  Changed();
 }
 
 void HostBackend::BeforePointerRead() {
@@ -74,7 +79,8 @@ void HostBackend::BeforePointerRead() {
   const MouseDriver& d = TheMouseDriver();
   const uint64_t answer = PointerAnswer({d.HeldButtons(), d.X(), d.Y()});
   const Seen& seen = seen_[kPointer];
-  if (seen.valid && answer == seen.answer && seen.epoch == epoch_ && seen.serial == fresh_serial_) {
+  if (seen.valid && answer == seen.answer && seen.epoch == epoch_ && seen.serial == fresh_serial_ &&
+      polling_sleeps_) {
     watched_ |= 1u << kPointer;
     SleepUntilSomethingCanChange();
   }
@@ -170,9 +176,13 @@ void HostBackend::Service() {
   if (quitting_) throw ProgramExit{0};
   CheckStillThere();
   if (!DisplayOpen()) return;
+  if (NowNs() - last_rest_ns_ > kBreatheIntervalNs) {
+    Breathe();
+    last_rest_ns_ = NowNs();
+  }
   PumpEvents();
+  if (TheRunStatus().version != published_version_) Publish(false);
   if (controls_.paused && !in_pause_) RunPaused();
-  if (TheRunStatus().state != published_state_) Publish(true);
   PresentIfDue();
 }
 
@@ -218,6 +228,7 @@ void HostBackend::SleepUntilSomethingCanChange() {
 
 void HostBackend::Sleep(int timeout_ms) {
   WaitEvents(timeout_ms);
+  last_rest_ns_ = NowNs();
   Service();
 }
 
@@ -244,6 +255,7 @@ void HostBackend::Publish(bool urgent) {
   // A change of phase is shown at once.
   urgent = urgent || TheRunStatus().state != published_state_;
   published_state_ = TheRunStatus().state;
+  published_version_ = TheRunStatus().version;
   ShowStatus(TheRunStatus(), controls_, urgent);
 }
 
@@ -256,6 +268,11 @@ void HostBackend::OnKeyDown(const HostKeyDown& down) {
   Changed();
   drop_text_ = false;
   const KeyAction action = TranslateKeyDown(down);
+  if (!person_input_) {
+    if (action.kind == KeyAction::Kind::kControl) Control(action.control);
+    drop_text_ = true;
+    return;
+  }
   if (in_pause_) {
     // The pause takes every key: a control does its work, any other key continues.
     if (action.kind == KeyAction::Kind::kControl) {

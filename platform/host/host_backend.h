@@ -36,6 +36,9 @@ class HostBackend : public Backend {
   void SetHostNote(const std::string& note) override;
   // While a session replays the person's keys and pointer go nowhere; the controls work.
   void SetPersonInput(bool on) override { person_input_ = on; }
+  // Off while a script feeds the program at its input calls: a key test or pointer read
+  // that finds nothing new must not then sleep until a host event (none would come).
+  void SetPollingSleeps(bool on) { polling_sleeps_ = on; }
 
   const ControlState& Controls() const { return controls_; }
   // A host control asked for by other means than a key (the page's buttons). Safe to call
@@ -56,6 +59,9 @@ class HostBackend : public Backend {
   // Blocks until a host event may have arrived or `timeout_ms` have passed (-1: no limit),
   // then pumps.
   virtual void WaitEvents(int timeout_ms) = 0;
+  // Lets the host's own work run when the program has not slept for a while (as fast as
+  // possible, it never does): a page's events arrive only then. A window needs nothing.
+  virtual void Breathe() {}
   // False once the display was taken away from outside (the window destroyed by another
   // program); the program then ends as after a close. Probed at most every 100 ms.
   virtual bool StillThere() { return true; }
@@ -155,11 +161,14 @@ class HostBackend : public Backend {
   int64_t last_present_ns_ = -kNanosPerSecond;
   bool hidden_ = false;
   int64_t last_probe_ns_ = 0;
+  int64_t last_rest_ns_ = 0;  // when the program last slept or breathed
   RunStatus::State published_state_ = RunStatus::State::kSetup;
+  uint64_t published_version_ = 0;
 
   bool drop_text_ = false;  // the text of a key already taken from its key-down
   bool quitting_ = false;
   bool person_input_ = true;
+  bool polling_sleeps_ = true;
 };
 
 // A pointer answer packed into one value, to tell whether the program got the same again.

@@ -17,7 +17,7 @@
 #include "platform/host/picture.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
 

@@ -1,6 +1,7 @@
 # Runs one golden case and compares what it writes with the stored files, byte for byte:
 # the trace and the table of generations.
 # -DBINARY=evofield-headless -DGOLDEN_DIR=tests/golden -DCASE=name -DOUT_DIR=dir
+# [-DLAUNCHER=node] (the runner built for Node.js is run by it)
 set(script ${GOLDEN_DIR}/${CASE}.script)
 file(STRINGS ${script} frames_line REGEX "^# frames [0-9]+$" LIMIT_COUNT 1)
 string(REGEX REPLACE "^# frames " "" frames "${frames_line}")
@@ -15,7 +16,7 @@ if(seed STREQUAL "")
 endif()
 
 set(outputs trace.jsonl generations.csv)
-execute_process(COMMAND ${BINARY} --script ${script} --frames ${frames} --seed ${seed}
+execute_process(COMMAND ${LAUNCHER} ${BINARY} --script ${script} --frames ${frames} --seed ${seed}
                         --trace ${OUT_DIR}/golden-${CASE}.trace.jsonl
                         --generations ${OUT_DIR}/golden-${CASE}.generations.csv
                 RESULT_VARIABLE code)

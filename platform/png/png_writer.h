@@ -14,6 +14,11 @@
 
 #include "platform/framebuffer.h"
 
+// False in a build without a PNG library (the browser's): then every write fails with
+// kNoPngInThisBuild.
+bool PngWritingAvailable();
+inline constexpr const char* kNoPngInThisBuild = "PNG pictures are not in this build";
+
 // Returns an empty string on success, else the reason (the system's, e.g. "No space left
 // on device"). The path is the caller's to name in a message.
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height);

@@ -1,6 +1,8 @@
-#include "platform/png_writer.h"
+#include "platform/png/png_writer.h"
 
+#if defined(EVOFIELD_HAVE_PNG)
 #include <png.h>
+#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,12 +14,25 @@
 #include "platform/host.h"
 #include "platform/palette.h"
 
+bool PngWritingAvailable() {
+#if defined(EVOFIELD_HAVE_PNG)
+  return true;
+#else
+  return false;
+#endif
+}
+
 namespace {
 
 // The temporary name being written, kept where a signal handler can read it.
 char being_written[4096];
 volatile std::sig_atomic_t writing = 0;
 
+std::string Reason(int cause) {
+  return std::strerror(cause != 0 ? cause : EIO);
+}
+
+#if defined(EVOFIELD_HAVE_PNG)
 // libpng's own handler would print its message; the caller reports the failure once,
 // with the system's reason when there is one.
 struct PngFailure {
@@ -33,10 +48,6 @@ struct PngFailure {
 }
 
 void OnPngWarning(png_structp, png_const_charp) {}
-
-std::string Reason(int cause) {
-  return std::strerror(cause != 0 ? cause : EIO);
-}
 
 // Encodes the picture into an open stream; returns "" or the reason.
 std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
@@ -69,6 +80,7 @@ std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
   if (std::fflush(file) != 0) return Reason(errno);
   return {};
 }
+#endif
 
 // Writes to the path itself: for what is not a regular file.
 std::string WriteDirectly(const std::string& path, const PictureEncoder& encode) {
@@ -91,7 +103,15 @@ std::filesystem::path FinalPath(const std::string& path) {
 }  // namespace
 
 std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
+#if defined(EVOFIELD_HAVE_PNG)
   return WritePictureFile(path, [&](FILE* file) { return Encode(file, pixels, width, height); });
+#else
+  (void)path;
+  (void)pixels;
+  (void)width;
+  (void)height;
+  return kNoPngInThisBuild;
+#endif
 }
 
 std::string WritePictureFile(const std::string& path, const PictureEncoder& encode) {

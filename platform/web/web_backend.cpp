@@ -1,0 +1,308 @@
+#include "platform/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host/companion_data.h"
+#include "platform/host/host_backend.h"
+#include "platform/host/picture.h"
+#include "platform/host/run_status.h"
+#include "platform/keyboard.h"
+#include "platform/web/web_keys.h"
+
+// The page's side of each call is in Module.evofieldPage (web/page.js). The JavaScript
+// in these bodies is kept as written.
+// clang-format off
+
+EM_JS(int, PageOpen, (), { return Module.evofieldPage.open() ? 1 : 0; });
+
+EM_JS(int, PageNextEvent, (int* ints, char* code, int code_size, char* key, int key_size), {
+  const e = Module.evofieldPage.events.shift();
+  if (!e) return 0;
+  HEAP32[(ints >> 2) + 0] = e.a | 0;
+  HEAP32[(ints >> 2) + 1] = e.b | 0;
+  stringToUTF8(e.code || "", code, code_size);
+  stringToUTF8(e.key || "", key, key_size);
+  return e.t;
+});
+
+// Sleeps until the page queues an event or `ms` milliseconds have passed (no limit: -1).
+EM_ASYNC_JS(void, PageWait, (int ms), {
+  await new Promise((resolve) => {
+    const page = Module.evofieldPage;
+    if (page.events.length > 0) {
+      resolve();
+      return;
+    }
+    let timer = 0;
+    const done = () => {
+      clearTimeout(timer);
+      page.wake = null;
+      resolve();
+    };
+    if (ms >= 0) timer = setTimeout(done, ms);
+    page.wake = done;
+  });
+});
+
+// Lets the browser run its own work (events, drawing) and comes back at once: a message to
+// itself, which timers' minimum delays do not hold up.
+EM_ASYNC_JS(void, PageBreathe, (), {
+  await new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(0);
+  });
+});
+
+EM_JS(void, PageShowPicture, (const uint8_t* rgba),
+      { Module.evofieldPage.show(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4)); });
+
+EM_JS(void, PageShowStatus,
+      (int state, int paused, double frame, double generation, double run, int natives,
+       int strangers, double best, double mean, int speed, int urgent),
+      {
+        Module.evofieldPage.status({
+          state : [ "setup", "running", "ended" ][state],
+          paused : paused != 0,
+          frame : frame,
+          generation : generation,
+          run : run,
+          natives : natives,
+          strangers : strangers,
+          best : best,
+          mean : mean,
+          speed : [ "x1", "x4", "fastest" ][speed], urgent : urgent != 0
+        });
+      });
+
+EM_JS(void, PageToggleFullscreen, (), { Module.evofieldPage.toggleFullscreen(); });
+EM_JS(void, PageScreenshot, (const uint8_t* rgba), {
+  Module.evofieldPage.screenshot(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4));
+});
+EM_JS(void, PageCursor, (int drawn), { Module.evofieldPage.cursor(drawn != 0); });
+EM_JS(void, PageEnded, (int code), { Module.evofieldPage.ended(code); });
+EM_JS(void, PageScriptError, (int line, const char* message),
+      { Module.evofieldPage.scriptError(line, UTF8ToString(message)); });
+EM_JS(void, PageScriptDone, (const char* message),
+      { Module.evofieldPage.scriptDone(UTF8ToString(message)); });
+EM_JS(char*, PageScript, (), {
+  const text = Module.evofieldPage.script || "";
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+
+// clang-format on
+
+namespace {
+
+enum PageEvent { kNone, kKeyDown, kKeyUp, kMove, kButton, kFocus, kVisible, kExposed, kControl };
+
+// The picture (0xAARRGGBB) as the canvas's bytes (R, G, B, A).
+void ToRgba(const uint32_t* argb, std::vector<uint8_t>& rgba) {
+  rgba.resize(static_cast<size_t>(kScreenWidth) * kScreenHeight * 4);
+  for (size_t i = 0; i < static_cast<size_t>(kScreenWidth) * kScreenHeight; ++i) {
+    const uint32_t p = argb[i];
+    rgba[i * 4 + 0] = static_cast<uint8_t>(p >> 16);
+    rgba[i * 4 + 1] = static_cast<uint8_t>(p >> 8);
+    rgba[i * 4 + 2] = static_cast<uint8_t>(p);
+    rgba[i * 4 + 3] = 255;
+  }
+}
+
+class WebBackend final : public HostBackend {
+ public:
+  explicit WebBackend(InputSource* source)
+      : HostBackend(NsSinceMidnight(), NowMs()), source_(source) {}
+
+  bool OpenDisplay() override {
+    open_ = PageOpen() != 0;
+    if (open_) DisplayOpened(kNanosPerSecond / 60);
+    return open_;
+  }
+  void CloseDisplay() override { open_ = false; }
+
+  // The script, while it plays, comes first; the person's input waits until it is done.
+  void BeforeKeyTest() override {
+    if (Scripted()) source_->BeforeKeyTest();
+    HostBackend::BeforeKeyTest();
+  }
+  void AfterKeyTest(bool found) override {
+    if (Scripted()) source_->AfterKeyTest(found);
+  }
+  void WaitForKey() override {
+    // The script gives the key, or ends (it cannot, and hands the program over).
+    while (Scripted()) {
+      source_->WaitForKey();
+      if (Keys().Available()) return;
+    }
+    HostBackend::WaitForKey();
+  }
+  void AfterKeyRead(uint8_t code) override {
+    HostBackend::AfterKeyRead(code);
+    if (Scripted()) source_->AfterKeyRead();
+  }
+  void BeforePointerRead() override {
+    if (Scripted()) source_->BeforePointerRead();
+    HostBackend::BeforePointerRead();
+  }
+  void AfterPointerRead(const MouseState& state) override {
+    HostBackend::AfterPointerRead(state);
+    if (Scripted()) source_->AfterPointerRead(state);
+  }
+
+ private:
+  static int64_t NowMs() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
+  static int64_t NsSinceMidnight() {
+    const double ms = EM_ASM_DOUBLE({
+      const d = new Date();
+      return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 +
+             d.getMilliseconds();
+    });
+    return static_cast<int64_t>(ms * 1e6);
+  }
+  bool Scripted() {
+    const bool active = source_ != nullptr && source_->Active();
+    SetPersonInput(!active);
+    SetPollingSleeps(!active);
+    return active;
+  }
+
+  int64_t SteadyNs() const override { return NowMs(); }
+  bool DisplayOpen() const override { return open_; }
+  void PumpEvents() override;
+  void WaitEvents(int timeout_ms) override {
+    PageWait(timeout_ms);
+    PumpEvents();
+  }
+  void Breathe() override { PageBreathe(); }
+  void ShowPicture(const uint32_t* picture) override {
+    ToRgba(picture, rgba_);
+    PageShowPicture(rgba_.data());
+  }
+  void ShowStatus(const RunStatus& s, const ControlState& c, bool urgent) override {
+    PageShowStatus(static_cast<int>(s.state), c.paused ? 1 : 0, static_cast<double>(s.frame),
+                   static_cast<double>(s.generation), static_cast<double>(s.run), s.natives,
+                   s.strangers, static_cast<double>(s.best_fitness), s.mean_fitness,
+                   static_cast<int>(c.speed), urgent ? 1 : 0);
+  }
+  void ToggleFullscreen() override { PageToggleFullscreen(); }
+  void SaveScreenshot(const PagePixels& page) override {
+    std::vector<uint32_t> argb(page.size());
+    ComposePicture(page, false, 0, 0, argb.data());
+    std::vector<uint8_t> rgba;
+    ToRgba(argb.data(), rgba);
+    PageScreenshot(rgba.data());
+  }
+  void CursorShown(bool visible) override {
+    if (visible == cursor_drawn_) return;
+    cursor_drawn_ = visible;
+    PageCursor(visible ? 1 : 0);
+  }
+
+  InputSource* source_;
+  bool open_ = false;
+  bool cursor_drawn_ = false;
+  std::vector<uint8_t> rgba_;
+};
+
+void WebBackend::PumpEvents() {
+  int ints[2];
+  char code[32], key[32];
+  for (;;) {
+    const int type = PageNextEvent(ints, code, sizeof code, key, sizeof key);
+    switch (type) {
+      case kNone:
+        return;
+      case kKeyDown: {
+        const HostKeyDown down = WebKeyDown(code, key, ints[0]);
+        OnKeyDown(down);
+        if (WebKeyTypes(key, ints[0])) OnText(key);
+        break;
+      }
+      case kKeyUp:
+        OnKeyUp();
+        break;
+      case kMove:
+        OnPointerMoved(ints[0], ints[1]);
+        break;
+      case kButton:
+        OnButton(static_cast<uint16_t>(ints[0]), ints[1] != 0);
+        break;
+      case kFocus:
+        if (ints[0] == 0) OnFocus(false);  // the page is entered by its first click
+        break;
+      case kVisible:
+        OnVisible(ints[0] != 0);
+        break;
+      case kExposed:
+        OnExposed();
+        break;
+      case kControl:
+        if (ints[0] == 0) {
+          Control(static_cast<HostControl>(ints[1]));
+        } else {
+          Control(static_cast<ControlEvent>(ints[1]));
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeWebBackend(InputSource* source) {
+  return std::make_unique<WebBackend>(source);
+}
+
+void TellPageProgramEnded(int code) {
+  PageEnded(code);
+}
+void TellPageScriptError(int line, const char* message) {
+  PageScriptError(line, message);
+}
+void TellPageScriptDone(const char* message) {
+  PageScriptDone(message);
+}
+std::string PageScriptText() {
+  char* text = PageScript();
+  std::string copy = text;
+  free(text);
+  return copy;
+}
+
+// Called by the page while the program sleeps: whether a key would be taken by the program
+// or the host (then the browser must not act on it too).
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_key_taken(const char* code, const char* key,
+                                                       int flags) {
+  const HostKeyDown down = WebKeyDown(code, key, flags);
+  return TranslateKeyDown(down).kind != KeyAction::Kind::kNothing || WebKeyTypes(key, flags);
+}
+
+// The creatures and the chart as last copied at a frame boundary, read by the page in place.
+extern "C" EMSCRIPTEN_KEEPALIVE const double* evofield_creatures() {
+  return reinterpret_cast<const double*>(TheCompanionData().creatures.data());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_creature_doubles() {
+  return kCreatureViewDoubles;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_doubles() {
+  return kGenerationPointDoubles;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_creature_count() {
+  return static_cast<int>(TheCompanionData().creatures.size());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const double* evofield_chart() {
+  return reinterpret_cast<const double*>(TheCompanionData().chart.data());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_count() {
+  return static_cast<int>(TheCompanionData().chart.size());
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The browser backend: the program in a web page (web/), over the host code it shares
+// with the window (platform/host/). The program keeps its blocking structure; every wait
+// yields to the browser (the program is built with ASYNCIFY), and the page's events are
+// queued by page.js and taken at the program's platform calls, as the window takes SDL's.
+
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+// Feeds the program's input before the person may (the script in the page's address).
+// While it is active, the person's keys and pointer do not reach the program; the host
+// controls still work. Each call may end it: Active() is asked again after every call.
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  virtual bool Active() const = 0;
+  virtual void BeforeKeyTest() = 0;
+  virtual void AfterKeyTest(bool found) = 0;
+  virtual void WaitForKey() = 0;  // may return without a key: the host then sleeps a while
+  virtual void AfterKeyRead() = 0;
+  virtual void BeforePointerRead() = 0;
+  virtual void AfterPointerRead(const MouseState& state) = 0;
+};
+
+std::unique_ptr<Backend> MakeWebBackend(InputSource* source);
+
+// Tells the page that the program has ended (it then offers to start again).
+void TellPageProgramEnded(int code);
+// Tells the page that the script in its address could not be read.
+void TellPageScriptError(int line, const char* message);
+// Tells the page that the script has been played and the person has the program now
+// (`message` says why, when it did not end by itself).
+void TellPageScriptDone(const char* message);
+// The script in the page's address ("" when there is none).
+std::string PageScriptText();

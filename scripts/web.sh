@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# evofield's web page: installs what is missing, builds the page and serves it.
+#
+#   scripts/web.sh [--port N]    build the page into build/web/site/ and serve it on
+#                                127.0.0.1 (port 8000 unless given); Ctrl-C stops it
+#   scripts/web.sh build         only build (page and Node.js runner)
+#   scripts/web.sh install       only install what building and testing the page need
+#   scripts/web.sh test          build, then the page's tests: the Node.js runner's golden
+#                                traces and the page in headless Chromium
+#
+# Debian's emscripten, Node.js and Chromium come from apt (scripts/install-deps.sh); the
+# Chromium driver for the tests (puppeteer-core) from npm into tests/web/node_modules.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# emcc's own tools are Node.js programs that need Debian's Node.js modules.
+export NODE_PATH=/usr/share/nodejs
+
+install() {
+  # Debian's npm comes apart from its Node.js; a Node.js from elsewhere brings its own.
+  local extra=(emscripten nodejs chromium)
+  command -v npm >/dev/null || extra+=(npm)
+  scripts/install-deps.sh "${extra[@]}"
+  if [[ ! -d tests/web/node_modules/puppeteer-core ]]; then
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
+build() {
+  cmake --preset web >/dev/null
+  cmake --build --preset web
+}
+
+command=serve
+port=8000
+while (($#)); do
+  case $1 in
+    --port)
+      port=${2:?--port needs a number}
+      shift 2
+      ;;
+    build | install | test | serve)
+      command=$1
+      shift
+      ;;
+    *)
+      echo "web.sh: unknown argument '$1' (see the top of this script)" >&2
+      exit 2
+      ;;
+  esac
+done
+
+install
+case $command in
+  build) build ;;
+  install) ;;
+  test)
+    # The page's pictures are compared with the native runner's.
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target evofield-headless
+    build
+    ctest --preset web
+    ;;
+  serve)
+    build
+    echo "web.sh: evofield is at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+    exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"
+    ;;
+esac
