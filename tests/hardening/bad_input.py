@@ -165,11 +165,19 @@ def case_screenshot_dir_on_a_device():
     failed_with(code, err, "/dev/null", exit_code=2)
 
 
-def endless(line):
-    """A process that writes `line` for ever: what `yes` does."""
-    return subprocess.Popen([sys.executable, "-c",
-                             "import sys\nwhile True: sys.stdout.buffer.write(%r * 4096)" % line],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+def fed_endlessly(line, limit):
+    """Runs the runner on a script of `line` repeated for ever (what `yes` gives), under
+    `limit`; returns (exit code, stdout, stderr)."""
+    source = subprocess.Popen(
+        [sys.executable, "-c", "import sys\nwhile True: sys.stdout.buffer.write(%r * 4096)" % line],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    try:
+        return run_command([support.BINARY, "--script", "-"], stdin=source.stdout,
+                           preexec_fn=limit, timeout=300)
+    finally:
+        source.kill()
+        source.wait()
+        source.stdout.close()
 
 
 def memory_limit(size):
@@ -194,14 +202,7 @@ def case_endless_scripts():
         limit = None
     for line, expected in ((b"y\n", "script:1: unknown event 'y'"),
                            (b"key S\nwhat\n", "script:2: unknown event 'what'")):
-        source = endless(line)
-        try:
-            code, _, err = run_command([support.BINARY, "--script", "-"], stdin=source.stdout,
-                                       preexec_fn=limit, timeout=300)
-        finally:
-            source.kill()
-            source.wait()
-            source.stdout.close()
+        code, _, err = fed_endlessly(line, limit)
         check(code == 2 and one_line(err) == expected, f"exit {code}: {err}")
     code, _, err = run("--script", "/dev/zero", preexec_fn=limit)
     check(code == 2 and one_line(err) == "script:1: line longer than 1048576 bytes",
@@ -214,14 +215,7 @@ def case_script_that_outgrows_memory():
     if not runs_under(limit):
         print("skipped: the build does not start under a memory limit")
         return
-    source = endless(b"key S\n")
-    try:
-        code, _, err = run_command([support.BINARY, "--script", "-"], stdin=source.stdout,
-                                   preexec_fn=limit, timeout=300)
-    finally:
-        source.kill()
-        source.wait()
-        source.stdout.close()
+    code, _, err = fed_endlessly(b"key S\n", limit)
     check(code == 1 and one_line(err) == "evofield-headless: out of memory",
           f"exit {code}: {err}")
 
