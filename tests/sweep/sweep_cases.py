@@ -8,6 +8,8 @@ The runner is the evofield-headless beside SWEEP_BINARY.
 
 import glob
 import os
+import pty
+import re
 import shlex
 import shutil
 import signal
@@ -210,6 +212,33 @@ def case_stopped_sweep_goes_on_where_it_was():
     for table in ("generations.csv", "summary.csv"):
         check(read(os.path.join(out, table)) == read(os.path.join(whole, table)),
               f"{table} differs from an uninterrupted sweep's")
+
+
+def case_progress_line_on_a_terminal_only():
+    # On a pipe `run` says nothing (run_gives_what_direct_runs_give); on a terminal it
+    # keeps one line up to date: runs done of all, frames a second, time left.
+    exp = experiment("progress", "frames = 2000\nseeds = { from = 1, to = 4 }\n")
+    out = path("progress")
+    shutil.rmtree(out, ignore_errors=True)
+    main, terminal = pty.openpty()
+    process = subprocess.Popen([support.BINARY, "run", exp, "--out", out, "-j", "2"],
+                               stdout=subprocess.DEVNULL, stderr=terminal)
+    os.close(terminal)
+    said = b""
+    while True:
+        try:
+            chunk = os.read(main, 4096)
+        except OSError:  # the terminal's other end is closed
+            break
+        if not chunk:
+            break
+        said += chunk
+    os.close(main)
+    check(process.wait(timeout=120) == 0, "run on a terminal")
+    text = said.decode(errors="replace")
+    check(re.search(r"runs 4 of 4 done, \d+ frames/s, \d+:\d\d left", text) is not None,
+          f"progress line {text!r}")
+    check(text.count("\n") <= 2 and "\r" in text, "one line kept up to date")
 
 
 def case_failed_run_is_named_and_left_out():
