@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds evofield for Windows with Debian's MinGW-w64 into build/mingw/:
 # app/evofield.exe and tools/evofield-headless.exe, each a single file that needs nothing
-# beside it. Debian packages no SDL2, libpng or cairo for MinGW, so SDL2, libpng, zlib,
-# cairo and pixman are built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
+# beside it. Debian packages no SDL2, libpng, cairo or zstd for MinGW, so SDL2, libpng,
+# zlib, cairo, pixman and zstd are built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
 # headers copied), once per Debian version: they are kept outside the repository, in
 # ${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-~/.cache}/evofield-mingw}, and a later run
 # only builds evofield.
@@ -22,7 +22,8 @@ sudo_cmd=()
 
 # Debian's sources of bookworm (named: unnamed, apt may choose security sources that are
 # not there).
-sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm cairo/bookworm pixman/bookworm)
+sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm cairo/bookworm pixman/bookworm
+  libzstd/bookworm)
 if ! apt-get source --print-uris "${sources[0]}" >/dev/null 2>&1; then
   printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
     'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
@@ -111,6 +112,13 @@ build_libraries() {
       --disable-pdf &&
     logged "$work/cairo.log" make -j "$jobs" -C src install "${autotools[@]}")
 
+  local zstd_src
+  zstd_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libzstd-*')
+  cmake -S "$zstd_src/build/cmake" -B "$work/zstd-build" "${configure[@]}" -DZSTD_BUILD_SHARED=OFF \
+    -DZSTD_BUILD_STATIC=ON -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+    -DZSTD_MULTITHREAD_SUPPORT=OFF >/dev/null
+  cmake --build "$work/zstd-build" --target install -j "$jobs" >/dev/null
+
   local sdl_src
   sdl_src=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libsdl2-*')
   cmake -S "$sdl_src" -B "$work/sdl-build" "${configure[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON \
@@ -131,7 +139,8 @@ build_libraries() {
 recipe=$( (declare -f logged build_libraries && cat "$toolchain") | sha256sum | cut -c1-10)
 key="sdl2-$(source_version "${sources[0]}")_png-$(source_version "${sources[1]}")"
 key+="_zlib-$(source_version "${sources[2]}")_cairo-$(source_version "${sources[3]}")"
-key+="_pixman-$(source_version "${sources[4]}")_gtest-$(installed_version googletest)"
+key+="_pixman-$(source_version "${sources[4]}")_zstd-$(source_version "${sources[5]}")"
+key+="_gtest-$(installed_version googletest)"
 key+="_cli11-$(installed_version libcli11-dev)_gcc-$(installed_version g++-mingw-w64-x86-64-posix)"
 key+="_$recipe"
 prefix=$cache/$key
