@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -21,7 +23,17 @@ double FromBits(uint64_t bits) {
   return value;
 }
 
+// The portable forms are built on strtod's correct rounding, which the browser's C library
+// has. MinGW's strtod has not (it reads 3.839223843572815e-239 as 2^-792), and a Windows
+// build writes and reads reals with to_chars and from_chars instead, so they are not
+// checked there.
+bool StrtodRoundsCorrectly() {
+  return std::strtod("3.839223843572815e-239", nullptr) != std::ldexp(1.0, -792);
+}
+constexpr const char* kInexactStrtod = "this C library's strtod is not correctly rounded";
+
 TEST(PortableShortest, WritesWhatToCharsWritesForChosenValues) {
+  if (!StrtodRoundsCorrectly()) GTEST_SKIP() << kInexactStrtod;
   const double values[] = {0.0,
                            -0.0,
                            0.1,
@@ -56,6 +68,7 @@ TEST(PortableShortest, WritesWhatToCharsWritesForChosenValues) {
 }
 
 TEST(PortableShortest, WritesWhatToCharsWritesForEveryPowerOfTwoAndTen) {
+  if (!StrtodRoundsCorrectly()) GTEST_SKIP() << kInexactStrtod;
   for (int e = -1074; e <= 1023; ++e) {
     const double v = std::ldexp(1.0, e);
     ASSERT_EQ(real_text::PortableShortest(v), ToChars(v)) << "2^" << e;
@@ -69,6 +82,7 @@ TEST(PortableShortest, WritesWhatToCharsWritesForEveryPowerOfTwoAndTen) {
 }
 
 TEST(PortableShortest, WritesWhatToCharsWritesForRandomDoubles) {
+  if (!StrtodRoundsCorrectly()) GTEST_SKIP() << kInexactStrtod;
   std::mt19937_64 bits(20261224);
   std::uniform_real_distribution<double> field(0.0, 640.0);
   for (int i = 0; i < 100000; ++i) {
@@ -98,6 +112,7 @@ TEST(PortableWhole, WritesEveryDigitAsToCharsFixedDoes) {
 }
 
 TEST(PortableReadFixed, ReadsWhatFromCharsReads) {
+  if (!StrtodRoundsCorrectly()) GTEST_SKIP() << kInexactStrtod;
   const char* texts[] = {"0",
                          "-0",
                          "1.5",
