@@ -18,7 +18,8 @@ const kFieldWidth = 476;  // the field ends at the divider
 const $ = (id) => document.getElementById(id);
 const picture = $("picture"), overlay = $("overlay"), frameBox = $("frame"), stage = $("stage");
 const statusLine = $("status"), messageBox = $("message");
-const pictureContext = picture.getContext("2d");
+// Opaque: the browser then composes the picture without blending it.
+const pictureContext = picture.getContext("2d", {alpha: false});
 
 let program = null;   // the running instance of the program
 let page = null;      // what the instance calls (Module.evofieldPage)
@@ -26,7 +27,7 @@ let lastStatus = null;
 let selected = null;  // the inspected creature's id
 let chartDrawn = -1;
 let leftFullscreenAt = -1e9;
-const startedAt = performance.now();
+let textShownAt = -1e9;
 
 function showMessage(html) {
   messageBox.innerHTML = html;
@@ -131,6 +132,8 @@ function creatureAt(x, y) {
 function drawOverlay() {
   const g = overlay.getContext("2d");
   g.clearRect(0, 0, overlay.width, overlay.height);
+  // Without marks the overlay is left out of the page's composition altogether.
+  overlay.hidden = selected === null;
   if (selected === null) return;
   const list = creatures();
   const c = list.find((k) => k.id === selected);
@@ -252,10 +255,19 @@ function showStatus(s) {
   statusLine.dataset.generation = String(s.generation);
   statusLine.dataset.run = String(s.run);
   statusLine.dataset.speed = s.speed;
-  statusLine.textContent = describe(s);
-  $("pause").textContent = s.paused ? "Continue" : "Pause";
-  for (const [id, speed] of [["x1", "x1"], ["x4", "x4"], ["fastest", "fastest"]])
-    $(id).setAttribute("aria-pressed", String(s.speed === speed));
+  // The text at most four times a second: drawing the page again costs more than a frame.
+  const now = performance.now();
+  if (s.urgent || now - textShownAt > 250 || s.paused) {
+    statusLine.textContent = describe(s);
+    textShownAt = now;
+  }
+  // Only what changed: every change costs the browser a new layout of the page.
+  const label = s.paused ? "Continue" : "Pause";
+  if ($("pause").textContent !== label) $("pause").textContent = label;
+  for (const [id, speed] of [["x1", "x1"], ["x4", "x4"], ["fastest", "fastest"]]) {
+    const pressed = String(s.speed === speed);
+    if ($(id).getAttribute("aria-pressed") !== pressed) $(id).setAttribute("aria-pressed", pressed);
+  }
   drawChart();
   if (selected !== null) showInspector();
 }
@@ -275,9 +287,11 @@ function makePage(script) {
       return true;
     },
     show(rgba) {
-      pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 640, 350), 0, 0);
+      // Straight from the program's memory, without a copy.
+      pictureContext.putImageData(new ImageData(rgba, 640, 350), 0, 0);
+      // Milliseconds from the start of the page's load to its first picture.
       if (!statusLine.dataset.firstFrameMs)
-        statusLine.dataset.firstFrameMs = String(Math.round(performance.now() - startedAt));
+        statusLine.dataset.firstFrameMs = String(Math.round(performance.now()));
     },
     status: showStatus,
     cursor(drawn) {

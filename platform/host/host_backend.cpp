@@ -113,7 +113,7 @@ bool HostBackend::RetraceBit() {
   last_call_ = Call::kOther;
   if (!DisplayOpen()) return retrace_.Read(RunningNs());
   Service();
-  if (controls_.speed != Speed::kNormal) {
+  if (controls_.speed != Speed::kNormal || !retrace_waits_) {
     // Faster than the PC does not wait for the display either.
     fast_retrace_ = !fast_retrace_;
     return fast_retrace_;

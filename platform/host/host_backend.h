@@ -39,6 +39,10 @@ class HostBackend : public Backend {
   // Off while a script feeds the program at its input calls: a key test or pointer read
   // that finds nothing new must not then sleep until a host event (none would come).
   void SetPollingSleeps(bool on) { polling_sleeps_ = on; }
+  // Off where no display retrace can be waited for (a page, drawn at the browser's own
+  // pace): the retrace bit then alternates at every read, as at the faster speeds, and the
+  // frame loop's one wait is the clock's tick.
+  void SetRetraceWaits(bool on) { retrace_waits_ = on; }
 
   const ControlState& Controls() const { return controls_; }
   // A host control asked for by other means than a key (the page's buttons). Safe to call
@@ -169,6 +173,7 @@ class HostBackend : public Backend {
   bool quitting_ = false;
   bool person_input_ = true;
   bool polling_sleeps_ = true;
+  bool retrace_waits_ = true;
 };
 
 // A pointer answer packed into one value, to tell whether the program got the same again.

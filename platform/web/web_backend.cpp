@@ -119,7 +119,9 @@ void ToRgba(const uint32_t* argb, std::vector<uint8_t>& rgba) {
 class WebBackend final : public HostBackend {
  public:
   explicit WebBackend(InputSource* source)
-      : HostBackend(NsSinceMidnight(), NowMs()), source_(source) {}
+      : HostBackend(NsSinceMidnight(), NowMs()), source_(source) {
+    SetRetraceWaits(false);
+  }
 
   bool OpenDisplay() override {
     open_ = PageOpen() != 0;

@@ -17,12 +17,15 @@ if [[ -z "${EVOFIELD_UNDER_XVFB:-}" ]]; then
 fi
 
 log=$(mktemp)
+# The program's working folder, where Print Screen puts its pictures.
+shots=$(mktemp -d)
 pid=
 dummy_pid=
 cleanup() {
   [[ -n $pid ]] && kill -KILL "$pid" 2>/dev/null
   [[ -n $dummy_pid ]] && kill "$dummy_pid" 2>/dev/null
   rm -f "$log"
+  rm -rf "$shots"
 }
 trap cleanup EXIT
 
@@ -33,7 +36,7 @@ fail() {
 }
 
 start() {
-  "$evofield" >"$log" 2>&1 &
+  (cd "$shots" && exec "$evofield") >"$log" 2>&1 &
   pid=$!
   window=$(timeout 10 xdotool search --sync --onlyvisible --name '^evofield$' | head -n 1) ||
     fail "no window appeared"
@@ -103,6 +106,12 @@ fast=$(title)
 echo "ok: paused '$paused', then fast '$fast'"
 key shift+F12
 [[ $(title) == "evofield - x4 - "* ]] || fail "x4: title '$(title)'"
+key Print
+sleep 0.3
+shot=$(ls "$shots"/evofield-*.png 2>/dev/null | head -n 1)
+[[ -n $shot && $(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
+  fail "Print Screen: no PNG in the working folder"
+echo "ok: Print Screen saved $(basename "$shot")"
 key F12
 key F12
 [[ $(title) == "evofield - running - "* ]] || fail "back to x1: title '$(title)'"
