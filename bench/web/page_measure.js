@@ -50,6 +50,21 @@ server.listen(0, "127.0.0.1", async () => {
   const page = await browser.newPage();
   await page.setViewport({width: 1200, height: 800});
 
+  const big = "key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\n" +
+              "key N\nkey BACKSPACE\ntype 10\nkey ENTER\nkey S\n";
+  if (process.argv[4] === "fastest") {
+    await page.goto(base + "?fastest#script=" + encodeURIComponent(big));
+    await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
+    await page.click("#fastest");
+    await sleep(1000);
+    const g0 = await frame(page);
+    await sleep(5000);
+    console.log("fastest, 35 creatures x 10 neighbours: " + ((await frame(page) - g0) / 5).toFixed(0) +
+                " frames a second");
+    await browser.close();
+    server.close();
+    return;
+  }
   if (process.argv[4] === "x1") {
     await page.goto(base + "?frames#script=" + encodeURIComponent("key S\n"));
     await page.waitForFunction(() => +document.getElementById("status").dataset.frame > 5);
@@ -74,8 +89,6 @@ server.listen(0, "127.0.0.1", async () => {
   console.log("frames in " + seconds + " s at x1: " + frames + " (" + (frames * 60 / seconds).toFixed(1) +
               " a minute)");
 
-  const big = "key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\n" +
-              "key N\nkey BACKSPACE\ntype 10\nkey ENTER\nkey S\n";
   await page.goto(base + "?fastest#script=" + encodeURIComponent(big));
   await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
   await page.click("#fastest");

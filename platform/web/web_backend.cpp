@@ -189,6 +189,11 @@ class WebBackend final : public HostBackend {
     PageShowPicture(rgba_.data());
   }
   void ShowStatus(const RunStatus& s, const ControlState& c, bool urgent) override {
+    // Faster than the PC, the page hears of a frame at most every 50 ms; paused, of each.
+    constexpr int64_t kStatusIntervalNs = 50'000'000;
+    const int64_t now = NowMs();
+    if (!urgent && !c.paused && now - status_ns_ < kStatusIntervalNs) return;
+    status_ns_ = now;
     PageShowStatus(static_cast<int>(s.state), c.paused ? 1 : 0, static_cast<double>(s.frame),
                    static_cast<double>(s.generation), static_cast<double>(s.run), s.natives,
                    s.strangers, static_cast<double>(s.best_fitness), s.mean_fitness,
@@ -211,6 +216,7 @@ class WebBackend final : public HostBackend {
   InputSource* source_;
   bool open_ = false;
   bool cursor_drawn_ = false;
+  int64_t status_ns_ = 0;
   std::vector<uint8_t> rgba_;
 };
 
