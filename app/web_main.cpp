@@ -1,11 +1,17 @@
 // evofield in a web page: the program, the script in the page's address (played first,
 // then the person has the program) and the companions beside the picture.
 
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "app/application.h"
 #include "app/companion_watcher.h"
+#include "app/session/session_player.h"
+#include "app/session/session_recorder.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
 #include "sim/run_observer.h"
@@ -121,13 +127,84 @@ Script AddressScript() {
   return script;
 }
 
+// Sessions: the page's Record starts the program afresh recording into memory, and its
+// download takes the session so far; a session opened from a file or the address replays at
+// its pace, then the person has the program.
+EM_JS(char*, PageSession, (), {
+  const text = Module.evofieldPage.session || "";
+  const size = lengthBytesUTF8(text) + 1;
+  const out = _malloc(size);
+  stringToUTF8(text, out, size);
+  return out;
+});
+EM_JS(int, PageRecords, (), { return Module.evofieldPage.record ? 1 : 0; });
+EM_JS(void, PageSessionError, (const char* message),
+      { Module.evofieldPage.sessionError(UTF8ToString(message)); });
+EM_JS(void, PageSessionDone, (), { Module.evofieldPage.sessionDone(); });
+
+SessionRecorder* page_recorder = nullptr;
+
+std::string PageSessionText() {
+  char* text = PageSession();
+  std::string copy = text;
+  std::free(text);
+  return copy;
+}
+
 }  // namespace
 
+// Called by the page while the program sleeps: the session recorded so far ("" when the
+// page does not record).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_session_text() {
+  static std::string snapshot;
+  snapshot = page_recorder != nullptr ? page_recorder->Snapshot() : "";
+  return snapshot.c_str();
+}
+
 int main() {
-  PageScript script(AddressScript());
+  Session session;
+  bool replaying = false;
+  const std::string session_text = PageSessionText();
+  if (!session_text.empty()) {
+    std::istringstream in(session_text);
+    std::string error;
+    replaying = ParseSession(in, session, error);
+    if (replaying && (session.seed != 0 || !session.mouse)) {
+      replaying = false;
+      error = "a session with a seed or without a mouse replays only in evofield-headless";
+    }
+    if (!replaying) PageSessionError(("the session was not replayed: " + error).c_str());
+  }
+  // A session replayed takes the place of the address's script.
+  PageScript script(replaying ? Script{} : AddressScript());
   auto backend = MakeWebBackend(&script);
-  InstallBackend(backend.get());
-  SetRunObserver(&script);
+  Backend* front = backend.get();
+  std::optional<SessionPlayer> player;
+  if (replaying) {
+    SessionPlayer::Hooks hooks;
+    hooks.mismatch = [](const std::string& message) {
+      PageSessionError(message.c_str());
+      throw ProgramExit{4};
+    };
+    hooks.ended = [] {
+      PageSessionDone();
+      return true;
+    };
+    player.emplace(*front, session, true, std::move(hooks));
+    front = &*player;
+  }
+  std::optional<SessionRecorder> recorder;
+  if (PageRecords() != 0) {
+    Session header;
+    header.origin = "page";
+    recorder.emplace(*front, header, true);
+    recorder->OpenInMemory();
+    page_recorder = &*recorder;
+    front = &*recorder;
+  }
+  ObserverFan fan{recorder ? &*recorder : nullptr, &script, player ? &*player : nullptr};
+  InstallBackend(front);
+  SetRunObserver(&fan);
   const int code = RunProgram();
   script.ProgramEnded();
   SetRunObserver(nullptr);

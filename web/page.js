@@ -258,7 +258,7 @@ function showStatus(s) {
   // The text at most four times a second: drawing the page again costs more than a frame.
   const now = performance.now();
   if (s.urgent || now - textShownAt > 250 || s.paused) {
-    statusLine.textContent = describe(s);
+    statusLine.textContent = describe(s) + (sessionNote ? "\n" + sessionNote : "");
     textShownAt = now;
   }
   // Only what changed: every change costs the browser a new layout of the page.
@@ -274,11 +274,13 @@ function showStatus(s) {
 
 // --- What the program calls (Module.evofieldPage).
 
-function makePage(script) {
+function makePage(script, session, record) {
   const p = {
     events: [],
     wake: null,
     script: script || "",
+    session: session || "",
+    record: !!record,
     push(e) {
       this.events.push(e);
       if (this.wake) this.wake();
@@ -321,7 +323,7 @@ function makePage(script) {
       statusLine.textContent = describe({state: "ended"});
       selected = null;
       showInspector();
-      showMessage("The program has ended" + (code ? " (exit code " + code + ")" : "") +
+      showMessage(sessionProblem + "The program has ended" + (code ? " (exit code " + code + ")" : "") +
                   ". <button id='again'>Start again</button>");
       $("again").addEventListener("click", () => start());
       $("again").focus();
@@ -330,6 +332,17 @@ function makePage(script) {
       statusLine.dataset.script = "error";
       showMessage("The script in this page's address was not played: line " + line + ": " +
                   escapeHtml(reason) + ". The program starts without it.");
+    },
+    sessionError(reason) {
+      statusLine.dataset.session = "error";
+      sessionNote = "";
+      sessionProblem = "Session: " + escapeHtml(reason) + ". ";
+      showMessage(sessionProblem);
+    },
+    sessionDone() {
+      statusLine.dataset.session = this.record ? "recording" : "done";
+      sessionNote = this.record ? "recording" : "";
+      showMessage("The session has been replayed; the program is yours now.");
     },
     scriptDone(reason) {
       statusLine.dataset.script = "done";
@@ -358,7 +371,30 @@ function control(kind, code) {
   if (page) page.push({t: kControl, a: kind, b: code});
 }
 
-function start() {
+// Sessions (docs/session-format.md): what is being recorded or replayed, for the status line.
+let sessionNote = "";
+let sessionProblem = "";  // why a session was not replayed, or where it parted
+
+// The session recorded so far. The export is called directly: while the program sleeps,
+// ccall would take the sleep for its own and hand back a promise.
+function sessionText() {
+  return program ? program.UTF8ToString(program._evofield_session_text()) : "";
+}
+
+function downloadSession() {
+  if (!program) return;
+  const text = sessionText();
+  if (!text) return;
+  const a = document.createElement("a");
+  a.download = "evofield-" + new Date().toISOString().replace(/[-:]/g, "").slice(0, 15) + ".ses";
+  a.href = URL.createObjectURL(new Blob([text], {type: "text/plain"}));
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
+// `options.record`: record the session; `options.session`: the text of one to replay
+// (else the address's `session=`, if any).
+function start(options = {}) {
   showMessage("");
   statusLine.dataset.state = "setup";
   statusLine.dataset.paused = "false";
@@ -374,7 +410,23 @@ function start() {
                 "The program starts without it.");
     statusLine.dataset.script = "error";
   }
-  page = makePage(values.script);
+  let session = options.session || "";
+  if (!options.session && values.session !== undefined) {
+    if (values.session === null) {
+      showMessage("The session in this page's address is not percent-encoded as it should " +
+                  "be. The program starts without it.");
+      statusLine.dataset.session = "error";
+    } else {
+      session = values.session;
+    }
+  }
+  if (session) statusLine.dataset.session = "replaying";
+  else if (options.record) statusLine.dataset.session = "recording";
+  else delete statusLine.dataset.session;
+  sessionNote = session ? "replaying a session" : options.record ? "recording" : "";
+  sessionProblem = "";
+  $("download-session").disabled = !options.record;
+  page = makePage(values.script, session, options.record);
   // A fresh instance for every start: the whole initial state, as in a fresh page.
   createEvofield({evofieldPage: page}).then((instance) => {
     program = instance;
@@ -440,6 +492,15 @@ function wire() {
   $("fastest").addEventListener("click", () => control(kControlEvent, kSpeedFastest));
   $("fullscreen").addEventListener("click", toggleFullscreen);
   $("screenshot").addEventListener("click", () => control(kHostControl, kScreenshotControl));
+  $("record").addEventListener("click", () => start({record: true}));
+  $("download-session").addEventListener("click", downloadSession);
+  $("open-session").addEventListener("click", () => $("session-file").click());
+  $("session-file").addEventListener("change", (e) => {
+    const file = e.target.files[0];
+    if (!file) return;
+    file.text().then((text) => start({session: text}));
+    e.target.value = "";
+  });
   $("inspector-close").addEventListener("click", () => {
     selected = null;
     showInspector();

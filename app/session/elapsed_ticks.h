@@ -18,6 +18,8 @@ class ElapsedTicks {
     last_ = now;
     return elapsed_;
   }
+  // The count as of the last reading.
+  int64_t Last() const { return elapsed_; }
 
  private:
   bool started_ = false;

@@ -26,7 +26,32 @@ bool SessionRecorder::Open(const std::string& path) {
   return error_.empty();
 }
 
+void SessionRecorder::OpenInMemory() {
+  in_memory_ = true;
+  memory_ = SessionText::Header(header_);
+}
+
+SessionEnd SessionRecorder::EndNow() const {
+  SessionEnd end = end_;
+  bool taken = end_digest_taken_;
+  if (program_ended_) {
+    end.kind = SessionEndKind::kQuit;
+    end.call = calls_;
+    taken = false;
+  }
+  // Otherwise the state still stands as it was where the end lies.
+  if (!taken) end.checkpoint.digest = DigestState(TheWorld, frames_, in_run_);
+  end.tick = elapsed_.Last();
+  return end;
+}
+
+std::string SessionRecorder::Snapshot() const {
+  SessionText text = text_;  // a copy: the recording goes on
+  return memory_ + text.End(EndNow());
+}
+
 void SessionRecorder::Write(const std::string& text) {
+  if (in_memory_) memory_ += text;
   if (file_ == nullptr || !error_.empty()) return;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
     error_ = "cannot write session '" + path_ + "': " + std::strerror(errno);
@@ -128,15 +153,8 @@ void SessionRecorder::ProgramEnded() {
 
 bool SessionRecorder::Finish() {
   if (file_ == nullptr) return error_.empty();
-  if (program_ended_) {
-    end_.kind = SessionEndKind::kQuit;
-    end_.call = calls_;
-    end_digest_taken_ = false;
-  }
-  // Otherwise the state still stands as it was where the end lies.
-  if (!end_digest_taken_) end_.checkpoint.digest = DigestState(TheWorld, frames_, in_run_);
-  end_.tick = Tick();
-  Write(text_.End(end_));
+  Tick();
+  Write(text_.End(EndNow()));
   if (std::fclose(file_) != 0 && error_.empty()) {
     error_ = "cannot write session '" + path_ + "': " + std::strerror(errno);
   }

@@ -24,6 +24,10 @@ class SessionRecorder : public ForwardingBackend, public RunObserver {
 
   // Opens FILE and writes the header; false with Error() set when it cannot.
   bool Open(const std::string& path);
+  // Keeps the session in memory instead (a page has no files); Snapshot() gives it.
+  void OpenInMemory();
+  // The session so far, ended where it would end now: what a page offers for download.
+  std::string Snapshot() const;
   // Writes the end: `quit` when the program returned, else where the last input call began
   // (or the last frame was shown). Closes the file. False with Error() on a failed write.
   bool Finish();
@@ -44,12 +48,15 @@ class SessionRecorder : public ForwardingBackend, public RunObserver {
 
  private:
   void CallBegins();
+  SessionEnd EndNow() const;
   int64_t Tick();
   void Write(const std::string& text);
 
   Session header_;
   bool digest_every_call_;
   std::FILE* file_ = nullptr;
+  bool in_memory_ = false;
+  std::string memory_;
   std::string path_;
   std::string error_;
   SessionText text_;

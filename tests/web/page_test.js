@@ -224,6 +224,82 @@ async function endAndStartAgain(browser, base) {
   await page.close();
 }
 
+// A session recorded in the page (Record, keys typed through the browser, Save session's
+// text) replays natively with every checkpoint matching; a session recorded natively
+// replays in the page from its address and hands over at its end; one with a key changed
+// is caught at its next checkpoint.
+async function sessions(browser, base) {
+  let page = await newPage(browser);
+  await page.goto(base);
+  await waitFor(page, () => document.getElementById("status").dataset.firstFrameMs, "first frame");
+  await page.click("#record");
+  await waitFor(page, () => document.getElementById("status").dataset.session === "recording" &&
+                            document.getElementById("status").dataset.firstFrameMs,
+                "Record starts the program afresh, recording");
+  await sleep(300);
+  await page.focus("#picture");
+  for (const key of ["p", "Backspace", "Backspace", "1", "4", "Enter", "s"]) {
+    await page.keyboard.press(key);
+  }
+  await waitFor(page, () => +document.getElementById("status").dataset.frame >= 20, "recorded run");
+  await page.keyboard.press(" ");
+  await page.keyboard.press("b");
+  await waitFor(page, () => +document.getElementById("status").dataset.frame >= 40, "frame 40");
+  await page.keyboard.press("Escape");
+  await waitFor(page, () => document.getElementById("status").dataset.state === "setup",
+                "ESC back at the setup screen");
+  check(/recording/.test(await page.$eval("#status", (e) => e.textContent)),
+        "the status line says it records");
+  const recorded = await page.evaluate(() => sessionText());
+  const recordedFile = path.join(workDir, "page.ses");
+  fs.writeFileSync(recordedFile, recorded);
+  let replayed = true;
+  try {
+    execFileSync(nativeRunner, ["--replay", recordedFile, "--trace", path.join(workDir, "page.jsonl")],
+                 {stdio: "pipe"});
+  } catch (e) {
+    replayed = false;
+    check(false, "the page's session replays natively: " + String(e.stderr));
+  }
+  if (replayed) {
+    const trace = fs.readFileSync(path.join(workDir, "page.jsonl"), "utf8").trim().split("\n");
+    const end = JSON.parse(trace[trace.length - 1]);
+    check(end.reason === "session" && /"PopulationSize":14/.test(trace[0]),
+          "the page's session replays natively, every checkpoint matching (" + end.frame +
+              " frames, " + recorded.length + " bytes)");
+  }
+  await page.close();
+
+  // Recorded natively, replayed in the page from its address.
+  const scriptFile = path.join(workDir, "native.script");
+  fs.writeFileSync(scriptFile, "key S\nat 20\nkey SPACE\nat 30\nkey B\nat 45\nkey ESC\n");
+  const nativeFile = path.join(workDir, "native.ses");
+  execFileSync(nativeRunner, ["--script", scriptFile, "--frames", "50", "--record", nativeFile]);
+  const native = fs.readFileSync(nativeFile, "utf8");
+  page = await newPage(browser);
+  await page.goto(base + "#session=" + encodeURIComponent(native));
+  if (await waitFor(page, () => document.getElementById("status").dataset.session === "done" ||
+                                document.getElementById("status").dataset.session === "error",
+                    "the native session replays in the page", 30000)) {
+    const s = await status(page);
+    check(s.session === "done", "the native session replays in the page, every checkpoint " +
+                                "matching, and hands over at frame " + s.frame);
+  }
+  await page.close();
+
+  // A key changed in the middle: caught at the next checkpoint, which is named.
+  const bad = native.replace(/^k (\d+) 66 1$/m, "k $1 65 1");
+  page = await newPage(browser);
+  await page.goto(base + "#session=" + encodeURIComponent(bad));
+  if (await waitFor(page, () => document.getElementById("status").dataset.session === "error",
+                    "a corrupted session is caught in the page", 30000)) {
+    const message = await page.$eval("#message", (e) => e.textContent);
+    check(/parts from the session at .*frame \d+/.test(message),
+          "the page names the frame: " + message);
+  }
+  await page.close();
+}
+
 (async () => {
   const server = await serve();
   const base = "http://127.0.0.1:" + server.address().port + "/index.html";
@@ -231,7 +307,9 @@ async function endAndStartAgain(browser, base) {
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
   try {
-    for (const part of [playedScript, typedKeys, badScript, endAndStartAgain]) await part(browser, base);
+    for (const part of [playedScript, typedKeys, badScript, endAndStartAgain, sessions]) {
+      await part(browser, base);
+    }
   } catch (e) {
     check(false, "the test itself failed: " + (e.stack || e));
   } finally {
