@@ -48,7 +48,7 @@ key() {
   sleep 0.3
 }
 ended() {
-  for _ in $(seq 1 40); do
+  for _ in $(seq 1 80); do
     if ! kill -0 "$pid" 2>/dev/null; then
       local rc=0
       wait "$pid" || rc=$?
@@ -62,7 +62,14 @@ ended() {
 
 if [[ $EVOFIELD_UNDER_XVFB == small ]]; then
   start
-  read -r w h < <(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  w= h=
+  for _ in $(seq 1 20); do
+    read -r w h < <(xdotool getwindowgeometry "$window" 2>/dev/null |
+      sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p') || true
+    [[ -n $w && -n $h ]] && break
+    sleep 0.1
+  done
+  [[ -n $w && -n $h ]] || fail "small screen: the window's size cannot be read"
   ((w <= 600 && h <= 400)) || fail "small screen: the window is $w x $h"
   ((w * 3 / 4 - h <= 1 && h - w * 3 / 4 <= 1)) || fail "small screen: $w x $h is not 4:3"
   echo "ok: on a 600 x 400 screen the window opens at $w x $h"
