@@ -144,6 +144,10 @@ key+="_gtest-$(installed_version googletest)"
 key+="_cli11-$(installed_version libcli11-dev)_gcc-$(installed_version g++-mingw-w64-x86-64-posix)"
 key+="_$recipe"
 prefix=$cache/$key
+# One build of the libraries at a time: a second run waits, then takes them from the cache.
+mkdir -p "$cache"
+exec 9>"$cache/$key.lock"
+flock 9
 if [[ -f $prefix/.complete ]]; then
   echo "mingw: libraries from the cache, $prefix"
 else
@@ -158,7 +162,14 @@ else
   echo "mingw: libraries built in $(($(date +%s) - began)) s"
 fi
 ln -sfn "$key" "$cache/current"
+exec 9>&-
 
+# A build that found its libraries in another folder of the cache is configured afresh:
+# CMake keeps where it found each library, even when the prefix it is given changes.
+if [[ -f build/mingw/CMakeCache.txt ]] &&
+  grep -F "$cache/" build/mingw/CMakeCache.txt | grep -qvF "$prefix"; then
+  rm -f build/mingw/CMakeCache.txt
+fi
 cmake --preset mingw -DEVOFIELD_MINGW_PREFIX="$prefix" >/dev/null
 cmake --build --preset mingw -j "$jobs"
 
