@@ -436,6 +436,26 @@ function start(options = {}) {
   picture.focus();
 }
 
+// Whether the program or the host takes a key, so that the browser must not act on it too.
+// Called directly: while the program sleeps, ccall would take the sleep for its own and hand
+// back a promise, which is always true.
+function keyTaken(code, key, flags) {
+  const text = (value) => {
+    const size = program.lengthBytesUTF8(value) + 1;
+    const at = program._malloc(size);
+    program.stringToUTF8(value, at, size);
+    return at;
+  };
+  const codeAt = text(code);
+  const keyAt = text(key);
+  try {
+    return program._evofield_key_taken(codeAt, keyAt, flags) !== 0;
+  } finally {
+    program._free(codeAt);
+    program._free(keyAt);
+  }
+}
+
 function wire() {
   picture.addEventListener("keydown", (e) => {
     if (!page || !program) return;
@@ -443,9 +463,7 @@ function wire() {
     if (e.key === "Escape" && performance.now() - leftFullscreenAt < 500) return;
     const flags = keyFlags(e);
     page.push({t: kKeyDown, a: flags, code: e.code, key: e.key});
-    const taken = program.ccall("evofield_key_taken", "number", ["string", "string", "number"],
-                                [e.code, e.key, flags]);
-    if (taken) e.preventDefault();
+    if (keyTaken(e.code, e.key, flags)) e.preventDefault();
   });
   picture.addEventListener("keyup", () => page && page.push({t: kKeyUp}));
   picture.addEventListener("blur", () => page && page.push({t: kFocus, a: 0}));

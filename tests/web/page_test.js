@@ -194,6 +194,18 @@ async function typedKeys(browser, base) {
     const text = await page.$eval("#status", (e) => e.textContent);
     check(/natives 15 /.test(text), "keys typed into the page reached the editor: " + text);
   }
+  // While the program sleeps between frames, the page keeps the browser's own action of a
+  // key the program takes (Space would scroll) and leaves every other key to the browser.
+  const prevented = await page.$eval("#picture", (picture) => {
+    const keyDown = (code, key) => {
+      const e = new KeyboardEvent("keydown", {code, key, bubbles: true, cancelable: true});
+      picture.dispatchEvent(e);
+      return e.defaultPrevented;
+    };
+    return {space: keyDown("Space", " "), shift: keyDown("ShiftLeft", "Shift")};
+  });
+  check(prevented.space && !prevented.shift,
+        "only keys the program takes lose the browser's action: " + JSON.stringify(prevented));
   await page.close();
 }
 
