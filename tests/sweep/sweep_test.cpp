@@ -17,28 +17,28 @@ Experiment Parse(const std::string& text) {
   return e;
 }
 
-TEST(SpecOfRun, SettingsInDeclaredOrderLastFastestSeedsInnermost) {
+TEST(PlanOfRun, SettingsInDeclaredOrderLastFastestSeedsInnermost) {
   const Experiment e = Parse(
       "frames = 5\nseeds = [9, 4]\n[settings]\nPopulationSize = [10, 20]\n"
       "EnergyFactor = [1, 2, 3]\n");
   ASSERT_EQ(e.RunCount(), 12);
   std::vector<std::string> order;
   for (int64_t task = 1; task <= e.RunCount(); ++task) {
-    const RunSpec spec = SpecOfRun(e, task);
-    order.push_back(spec.values[0]->text + "/" + spec.values[6]->text + "/" +
-                    std::to_string(spec.seed));
+    const RunPlan plan = PlanOfRun(e, task);
+    order.push_back(plan.values[0]->text + "/" + plan.values[6]->text + "/" +
+                    std::to_string(plan.seed));
   }
   EXPECT_EQ(order,
             (std::vector<std::string>{"1/10/9", "1/10/4", "1/20/9", "1/20/4", "2/10/9", "2/10/4",
                                       "2/20/9", "2/20/4", "3/10/9", "3/10/4", "3/20/9", "3/20/4"}));
-  EXPECT_FALSE(SpecOfRun(e, 1).values[1].has_value());  // left out: the default, not typed
+  EXPECT_FALSE(PlanOfRun(e, 1).values[1].has_value());  // left out: the default, not typed
 }
 
 TEST(RunScript, KeysAtTheirFramesAndBOneLaterWhereASpaceFalls) {
   const Experiment e = Parse(
       "frames = 12\nseeds = [0]\nauto = true\nstranger_every = 4\ngeneration_every = 6\n"
       "[settings]\nSurvivorsPercent = [0.25]\n");
-  const std::string script = RunScript(e, SpecOfRun(e, 1));
+  const std::string script = RunScript(e, PlanOfRun(e, 1));
   // Survivers percent: hot key U, shown "0.100" (five characters) before it is typed.
   std::string typed = "key U            # SurvivorsPercent\n";
   for (int i = 0; i < 5; ++i) typed += "key BACKSPACE\n";
@@ -49,7 +49,7 @@ TEST(RunScript, KeysAtTheirFramesAndBOneLaterWhereASpaceFalls) {
             "at 1\nkey A\nat 4\nkey SPACE\nat 6\nkey B\nat 8\nkey SPACE\nat 12\nkey SPACE\n");
   const Experiment clash =
       Parse("frames = 13\nseeds = [0]\nstranger_every = 6\ngeneration_every = 12\n");
-  EXPECT_NE(RunScript(clash, SpecOfRun(clash, 1)).find("at 12\nkey SPACE\nat 13\nkey B\n"),
+  EXPECT_NE(RunScript(clash, PlanOfRun(clash, 1)).find("at 12\nkey SPACE\nat 13\nkey B\n"),
             std::string::npos);
 }
 

@@ -73,8 +73,8 @@ bool RunComplete(const std::filesystem::path& dir, int64_t task) {
   return std::filesystem::is_regular_file(RunDir(dir, task) / "run.json", ec);
 }
 
-std::string SettingText(const RunSpec& spec, int index) {
-  const auto& value = spec.values[static_cast<size_t>(index)];
+std::string SettingText(const RunPlan& plan, int index) {
+  const auto& value = plan.values[static_cast<size_t>(index)];
   if (!value) return DefaultText(index);
   std::string text;
   AppendReal(text, value->value);
@@ -126,7 +126,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
   const auto seed_count = static_cast<int64_t>(e.seeds.size());
   for (int64_t combination = 1; combination <= e.CombinationCount(); ++combination) {
     Accumulator acc;
-    const RunSpec first = SpecOfRun(e, (combination - 1) * seed_count + 1);
+    const RunPlan first = PlanOfRun(e, (combination - 1) * seed_count + 1);
     std::string settings_text;
     for (int i = 0; i < kGridSettings; ++i) settings_text += SettingText(first, i) + ",";
     for (int64_t k = 0; k < seed_count; ++k) {
@@ -137,13 +137,13 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
         result.missing.push_back(task);
         continue;
       }
-      const RunSpec spec = SpecOfRun(e, task);
+      const RunPlan plan = PlanOfRun(e, task);
       for (size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> fields = SplitCsv(lines[l]);
         if (fields.size() != columns.size()) continue;
         tidy += std::to_string(task) + ",";
         tidy += settings_text;
-        tidy += std::to_string(spec.seed) + "," + lines[l] + "\n";
+        tidy += std::to_string(plan.seed) + "," + lines[l] + "\n";
         const int64_t generation = std::stoll(fields[generation_at]);
         auto& per_column = acc.values[generation];
         per_column.resize(summed.size());

@@ -39,7 +39,7 @@ std::filesystem::path RunDir(const std::filesystem::path& dir, int64_t task);
 bool RunComplete(const std::filesystem::path& dir, int64_t task);
 
 // The text of a setting for a run: as typed, or the default's when the grid leaves it out.
-std::string SettingText(const RunSpec& spec, int index);
+std::string SettingText(const RunPlan& plan, int index);
 
 // Writes `text` to `path` through a temporary name beside it; "" or the reason of a fault.
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text);

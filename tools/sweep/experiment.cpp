@@ -191,22 +191,22 @@ int64_t Experiment::RunCount() const {
   return CombinationCount() * static_cast<int64_t>(seeds.size());
 }
 
-RunSpec SpecOfRun(const Experiment& e, int64_t task) {
-  RunSpec spec;
-  spec.task = task;
+RunPlan PlanOfRun(const Experiment& e, int64_t task) {
+  RunPlan plan;
+  plan.task = task;
   const auto seed_count = static_cast<int64_t>(e.seeds.size());
   const int64_t index = task - 1;
-  spec.seed = e.seeds[static_cast<size_t>(index % seed_count)];
+  plan.seed = e.seeds[static_cast<size_t>(index % seed_count)];
   int64_t combination = index / seed_count;
-  spec.combination = combination + 1;
+  plan.combination = combination + 1;
   for (int i = kGridSettings; i-- > 0;) {  // the last setting varies fastest
     const auto& values = e.grid[static_cast<size_t>(i)];
     if (values.empty()) continue;
     const auto n = static_cast<int64_t>(values.size());
-    spec.values[static_cast<size_t>(i)] = values[static_cast<size_t>(combination % n)];
+    plan.values[static_cast<size_t>(i)] = values[static_cast<size_t>(combination % n)];
     combination /= n;
   }
-  return spec;
+  return plan;
 }
 
 bool ParseExperiment(const std::string& text, const std::string& name, Experiment& experiment,

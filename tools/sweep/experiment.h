@@ -48,7 +48,7 @@ struct Experiment {
 };
 
 // The settings and seed of one run.
-struct RunSpec {
+struct RunPlan {
   int64_t task = 0;                                               // from 1
   int64_t combination = 0;                                        // from 1
   std::array<std::optional<SettingValue>, kGridSettings> values;  // empty: the default
@@ -58,7 +58,7 @@ struct RunSpec {
 // Runs are numbered from 1: combinations in the order of kGridSettingsInOrder, the last
 // varying fastest, and within each combination the seeds in order. Computed from the
 // number alone, so that no list of runs is ever held.
-RunSpec SpecOfRun(const Experiment& experiment, int64_t task);
+RunPlan PlanOfRun(const Experiment& experiment, int64_t task);
 
 // Reads an experiment file. On a fault: false, with `error` one line naming the file's
 // line and key ("exp.toml:7: key 'seeds': 'to' is below 'from'").

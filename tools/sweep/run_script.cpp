@@ -30,8 +30,8 @@ std::map<int64_t, const char*> FrameKeys(const Experiment& e) {
 
 }  // namespace
 
-std::string RunScript(const Experiment& e, const RunSpec& spec) {
-  std::string out = "# run " + std::to_string(spec.task) + ", seed " + std::to_string(spec.seed) +
+std::string RunScript(const Experiment& e, const RunPlan& plan) {
+  std::string out = "# run " + std::to_string(plan.task) + ", seed " + std::to_string(plan.seed) +
                     ", " + std::to_string(e.frames) + " frames\n";
   // The rows in screen order, each opened by its hot key; the editor starts with the value
   // shown and the cursor at its end, so that value is taken back first.
@@ -39,7 +39,7 @@ std::string RunScript(const Experiment& e, const RunSpec& spec) {
   SetDefaults(defaults);
   for (int32_t row = 1; row <= kRowCount; ++row) {
     for (int i = 0; i < kGridSettings; ++i) {
-      const auto& value = spec.values[static_cast<size_t>(i)];
+      const auto& value = plan.values[static_cast<size_t>(i)];
       if (kGridSettingsInOrder[static_cast<size_t>(i)].row != row || !value) continue;
       out += "key ";
       out += kHotKeys[row - 1];

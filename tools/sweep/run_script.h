@@ -8,4 +8,4 @@
 
 #include "tools/sweep/experiment.h"
 
-std::string RunScript(const Experiment& experiment, const RunSpec& spec);
+std::string RunScript(const Experiment& experiment, const RunPlan& plan);

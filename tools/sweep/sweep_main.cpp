@@ -65,12 +65,12 @@ std::string ExecutableDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
-std::vector<std::string> HeadlessCommand(const Sweep& s, const RunSpec& spec,
+std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
                                          const std::string& generations) {
-  const fs::path dir = RunDir(s.out, spec.task);
+  const fs::path dir = RunDir(s.out, plan.task);
   return {s.headless,
           "--seed",
-          std::to_string(spec.seed),
+          std::to_string(plan.seed),
           "--frames",
           std::to_string(s.experiment.frames),
           "--script",
@@ -79,12 +79,12 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunSpec& spec,
           generations};
 }
 
-std::string WriteRunScript(const Sweep& s, const RunSpec& spec) {
-  const fs::path dir = RunDir(s.out, spec.task);
+std::string WriteRunScript(const Sweep& s, const RunPlan& plan) {
+  const fs::path dir = RunDir(s.out, plan.task);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return "cannot make '" + dir.string() + "': " + ec.message();
-  return WriteWhole(dir / "run.script", RunScript(s.experiment, spec));
+  return WriteWhole(dir / "run.script", RunScript(s.experiment, plan));
 }
 
 // A run under way: its process and its temporary outputs.
@@ -106,12 +106,12 @@ void RemoveParts(const Sweep& s, int64_t task) {
 
 // Starts run `task`; its outputs go to temporary names until it has ended well.
 bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
-  const RunSpec spec = SpecOfRun(s.experiment, task);
-  error = WriteRunScript(s, spec);
+  const RunPlan plan = PlanOfRun(s.experiment, task);
+  error = WriteRunScript(s, plan);
   if (!error.empty()) return false;
   RemoveParts(s, task);
   std::vector<std::string> words =
-      HeadlessCommand(s, spec, PartOf(s, task, "generations.csv").string());
+      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string());
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -288,12 +288,12 @@ int RunTask(const Sweep& s, int64_t task) {
 
 int Plan(const Sweep& s) {
   for (int64_t task = 1; task <= s.experiment.RunCount(); ++task) {
-    const RunSpec spec = SpecOfRun(s.experiment, task);
-    const std::string error = WriteRunScript(s, spec);
+    const RunPlan plan = PlanOfRun(s.experiment, task);
+    const std::string error = WriteRunScript(s, plan);
     if (!error.empty()) return Complain(error);
     const std::string generations = (RunDir(s.out, task) / "generations.csv").string();
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, spec, generations)).c_str());
+                ShellLine(HeadlessCommand(s, plan, generations)).c_str());
   }
   return 0;
 }
