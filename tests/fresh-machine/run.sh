@@ -70,6 +70,10 @@ cleanup() {
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+# Stopped from outside, it still unmounts and removes the tree.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [[ -f $bare_tarball ]]; then
   tar -xpf "$bare_tarball" --numeric-owner -C "$tree"
