@@ -245,7 +245,9 @@ int Main(int argc, char** argv) {
   app.add_option("--generations", cl.generations_path,
                  "write one CSV row per population and per generation change to FILE")
       ->type_name("FILE");
-  app.add_option("--plot", cl.plot_path, "draw the gene averages by generation into a PNG")
+  app.add_option(
+         "--plot", cl.plot_path,
+         "draw the per-generation charts into FILE: SVG for a name ending in .svg, else PNG")
       ->type_name("FILE");
   app.add_option("--provenance", cl.provenance_path,
                  "when the run ends well, write its program version, settings, seed, frames and "
