@@ -39,6 +39,8 @@ class ScriptConverter : public ForwardingBackend, public RunObserver {
   // `error` when it cannot be written. `summary` gets a line for the user.
   bool Write(const std::string& path, uint32_t seed, bool mouse, std::string& summary,
              std::string& error) const;
+  // The script so far: its notes on what it leaves out, then its lines.
+  std::string Text() const;
 
  private:
   enum class Phase { kBetween, kSetup, kFrames };
@@ -54,6 +56,7 @@ class ScriptConverter : public ForwardingBackend, public RunObserver {
     int64_t setup = 0;  // which setup screen, from 1
     int64_t frame = 0;  // the frame that began last
   };
+  std::string Notes() const;
   // Appends `line` behind its gate; returns its index in lines_.
   size_t Emit(const Context& at, const std::string& line);
 

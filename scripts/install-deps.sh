@@ -3,29 +3,36 @@
 # evofield need on a minimal Debian 12 system. Does nothing when all of it is there.
 #
 #   scripts/install-deps.sh [PACKAGE...]
+#   scripts/install-deps.sh --only PACKAGE...
 #
 # Extra package names (for the optional builds: the page, Windows, the schedulers) are
-# installed together with the ones every build needs.
+# installed together with the ones every build needs; with --only, just the ones named
+# (building and serving the web page needs no compilers, libraries or test tools).
 #
 # As root it runs apt-get itself; otherwise through sudo. Without root and without sudo it
 # prints the exact command to run as root and exits with code 1.
 set -euo pipefail
 
-packages=(
-  # building
-  build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-  libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
-  # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd)
-  libcairo2-dev libtomlplusplus-dev libzstd-dev
-  # testing: the checkers, the style and naming checks, the window under a virtual X server (xvfb-run
-  # needs xauth, which xvfb only recommends)
-  python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
-  # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
-  parallel slurmctld slurmd slurm-client munge zstd
-  # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps
-  file dpkg-dev
-  "$@"
-)
+if [[ ${1:-} == --only ]]; then
+  shift
+  packages=("$@")
+else
+  packages=(
+    # building
+    build-essential cmake ninja-build pkg-config clang libclang-rt-dev
+    libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
+    # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd)
+    libcairo2-dev libtomlplusplus-dev libzstd-dev
+    # testing: the checkers, the style and naming checks, the window under a virtual X server (xvfb-run
+    # needs xauth, which xvfb only recommends)
+    python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
+    # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
+    parallel slurmctld slurmd slurm-client munge zstd
+    # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps
+    file dpkg-dev
+    "$@"
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -43,6 +43,12 @@ let current = null;  // the running instance (an Instance), or null between two
 let starts = 0;      // counts the starts asked for: a later one wins
 let leftFullscreenAt = -1e9;
 let messageTimer = 0;
+let livePrograms = 0;  // instances loaded and not yet ended (one, or none between two)
+
+function countProgram(change) {
+  livePrograms += change;
+  document.body.dataset.programs = String(livePrograms);
+}
 
 // --- Messages: beside the picture, never over it; information fades, problems stay.
 
@@ -139,6 +145,7 @@ function layout() {
   }
   frameBox.style.width = w + "px";
   frameBox.style.height = h + "px";
+  $("keys").style.maxWidth = Math.max(w, 304) + "px";
   overlay.width = Math.round(w * ratio);
   overlay.height = Math.round(h * ratio);
   if (current) {
@@ -407,6 +414,7 @@ class Instance {
       },
       ended(code) {
         self.ended = true;
+        if (self.counted) countProgram(-1);
         for (const resolve of self.endWaiters) resolve();
         if (self.stopping) return;
         statusLine.dataset.state = "ended";
@@ -482,7 +490,7 @@ class Instance {
       this.textShownAt = now;
     }
     // Read out politely, and not more often than a listener can follow.
-    if (s.state === "running" && s.generation !== this.spokenGeneration &&
+    if (s.state === "running" && s.generation > 0 && s.generation !== this.spokenGeneration &&
         now - this.spokenAt > kSpokenIntervalMs) {
       this.spokenGeneration = s.generation;
       this.spokenAt = now;
@@ -616,14 +624,20 @@ class Instance {
   feed() {
     clearTimeout(this.typingTimer);
     if (this.stopping || this.typing.length === 0 || !this.program) return;
+    // The next key once the program has read the last, as a quick typist's would come.
     const pending = this.page.events.some((e) => e.t === kKeyDown);
-    if (!pending && this.program._evofield_codes_waiting() < 4) {
+    if (!pending && this.program._evofield_codes_waiting() === 0) {
       const [code, key] = this.typing.shift();
       this.push({t: kKeyDown, a: 0, code, key});
       this.push({t: kKeyUp});
     }
-    if (this.typing.length > 0) this.typingTimer = setTimeout(() => this.feed(), 4);
+    if (this.typing.length > 0) this.typingTimer = setTimeout(() => this.feed(), 20);
   }
+}
+
+// The creatures of the running instance as last copied (also for the page's tests).
+function creatures() {
+  return current ? current.creatures() : [];
 }
 
 function setStatusText(text) {
@@ -769,6 +783,10 @@ async function start(options = {}) {
     return;
   }
   instance.program = program;
+  if (!instance.ended) {
+    instance.counted = true;
+    countProgram(1);
+  }
   if (instance.stopping) return;
   instance.feed();
 }

@@ -12,6 +12,7 @@
 #include "harness/companion_watcher.h"
 #include "harness/run_end.h"
 #include "harness/script.h"
+#include "harness/script_converter.h"
 #include "harness/script_player.h"
 #include "harness/session/session_player.h"
 #include "harness/session/session_recorder.h"
@@ -143,6 +144,7 @@ EM_JS(void, PageSessionError, (const char* message),
 EM_JS(void, PageSessionDone, (), { Module.evofieldPage.sessionDone(); });
 
 SessionRecorder* page_recorder = nullptr;
+ScriptConverter* page_converter = nullptr;
 
 std::string PageSessionText() {
   char* text = PageSession();
@@ -158,6 +160,14 @@ std::string PageSessionText() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_session_text() {
   static std::string snapshot;
   snapshot = page_recorder != nullptr ? page_recorder->Snapshot() : "";
+  return snapshot.c_str();
+}
+
+// Called by the page while the program sleeps: a script that does again what the program
+// read so far, for the page's Copy link.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_script_so_far() {
+  static std::string snapshot;
+  snapshot = page_converter != nullptr ? page_converter->Text() : "";
   return snapshot.c_str();
 }
 
@@ -202,13 +212,20 @@ int main() {
     page_recorder = &*recorder;
     front = &*recorder;
   }
-  ObserverFan fan{recorder ? &*recorder : nullptr, &script, player ? &*player : nullptr};
+  // In front of everything: what the program read, whoever gave it, for the page's links.
+  ScriptConverter converter(*front);
+  page_converter = &converter;
+  front = &converter;
+  ObserverFan fan{recorder ? &*recorder : nullptr, &converter, &script,
+                  player ? &*player : nullptr};
   InstallBackend(front);
   SetRunObserver(&fan);
   const int code = RunProgram();
   script.ProgramEnded();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
+  page_converter = nullptr;
+  page_recorder = nullptr;
   TellPageProgramEnded(code);
   return code;
 }
