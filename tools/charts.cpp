@@ -238,32 +238,35 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-std::string WriteChart(const Chart& chart, const std::string& path) {
+Status WriteChart(const Chart& chart, const std::string& path, const WholeFileAbandon& abandon) {
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
   const size_t rows =
       chart.empty_note.empty() ? (chart.panels.size() + kColumns - 1) / kColumns : 1;
   const double height = kHeader + static_cast<double>(rows) * kPanelHeight + 10;
-  return WritePictureFile(path, [&](std::FILE* file) -> std::string {
-    ChartFile out;
-    out.file = file;
-    cairo_surface_t* surface =
-        svg ? cairo_svg_surface_create_for_stream(WriteToFile, &out, kWidth, height)
-            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
-                                         static_cast<int>(height));
-    cairo_t* cr = cairo_create(surface);
-    DrawChart(cr, chart, height);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (!svg && status == CAIRO_STATUS_SUCCESS) {
-      status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
-    }
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
-    errno = 0;
-    if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
-    if (out.cause != 0) return std::strerror(out.cause);
-    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
-    return "";
-  });
+  return WriteWholeFile(
+      path,
+      [&](std::FILE* file) -> Status {
+        ChartFile out;
+        out.file = file;
+        cairo_surface_t* surface =
+            svg ? cairo_svg_surface_create_for_stream(WriteToFile, &out, kWidth, height)
+                : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
+                                             static_cast<int>(height));
+        cairo_t* cr = cairo_create(surface);
+        DrawChart(cr, chart, height);
+        cairo_status_t status = cairo_status(cr);
+        cairo_destroy(cr);
+        if (!svg && status == CAIRO_STATUS_SUCCESS) {
+          status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
+        }
+        cairo_surface_finish(surface);
+        if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+        cairo_surface_destroy(surface);
+        errno = 0;
+        if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
+        if (out.cause != 0) return Status::Failure(std::strerror(out.cause));
+        if (status != CAIRO_STATUS_SUCCESS) return Status::Failure(cairo_status_to_string(status));
+        return Status();
+      },
+      abandon);
 }

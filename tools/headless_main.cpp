@@ -139,70 +139,49 @@ bool ParseFrameList(const std::string& text, std::vector<int64_t>& frames) {
   return !frames.empty();
 }
 
-// Every file the run reads or writes, for the check that no two are the same.
+// Every file the run reads or writes, for the checks made before anything is touched. A
+// new output is one more line here.
 std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& options,
                                    const Script& script) {
+  using Use = RunnerFile::Use;
+  using Dash = RunnerFile::Dash;
   std::vector<RunnerFile> files;
-  if (!cl.script_path.empty()) {
-    files.push_back({"--script", cl.script_path, RunnerFile::Dash::kStdin});
-  }
-  if (!cl.trace_path.empty())
-    files.push_back({"--trace", cl.trace_path, RunnerFile::Dash::kStdout});
-  if (!cl.generations_path.empty()) {
-    files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
-  }
-  if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
-  if (!cl.provenance_path.empty()) files.push_back({"--provenance", cl.provenance_path});
-  if (!cl.replay_path.empty()) files.push_back({"--replay", cl.replay_path});
-  if (!cl.record_path.empty()) files.push_back({"--record", cl.record_path});
-  if (!cl.to_script_path.empty()) files.push_back({"--to-script", cl.to_script_path});
+  const auto add = [&files](std::string what, const std::string& path, Use use,
+                            Dash dash = Dash::kName, std::string refused_as = {}) {
+    if (!path.empty()) files.push_back({std::move(what), path, dash, use, std::move(refused_as)});
+  };
+  add("--script", cl.script_path, Use::kRead, Dash::kStdin);
+  add("--trace", cl.trace_path, Use::kStream, Dash::kStdout);
+  add("--generations", cl.generations_path, Use::kStream, Dash::kStdout);
+  add("--plot", cl.plot_path, Use::kWhole);
+  add("--provenance", cl.provenance_path, Use::kWhole);
+  add("--replay", cl.replay_path, Use::kRead);
+  add("--record", cl.record_path, Use::kStream);
+  add("--to-script", cl.to_script_path, Use::kWhole);
   for (const ScriptEvent& event : script.events) {
     if (event.kind != EventKind::kScreenshot) continue;
-    files.push_back(
-        {"the screenshot of script:" + std::to_string(event.line), script.PathOf(event)});
+    const std::string line = "script:" + std::to_string(event.line);
+    add("the screenshot of " + line, script.PathOf(event), Use::kWhole, Dash::kName,
+        line + ": screenshot");
   }
   for (const int64_t frame : options.screenshot_frames) {
-    files.push_back({"the screenshot of frame " + std::to_string(frame),
-                     cl.screenshot_dir + "/" + Runner::ScreenshotName(frame)});
+    add("the screenshot of frame " + std::to_string(frame),
+        cl.screenshot_dir + "/" + Runner::ScreenshotName(frame), Use::kWhole, Dash::kName,
+        "--screenshot-frames");
   }
   return files;
 }
 
-// Makes the screenshot folder and checks that every picture (and the provenance) can be
-// written where it is to go; returns "" or the message.
-std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const Script& script) {
-  if (!cl.screenshot_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(PathOf(cl.screenshot_dir), ec);
-    if (!std::filesystem::is_directory(PathOf(cl.screenshot_dir))) {
-      return "--screenshot-dir: cannot use " + QuotedPath(cl.screenshot_dir) + ": " +
-             (ec ? ec.message() : std::string("not a directory"));
-    }
-    options.screenshot_dir = cl.screenshot_dir;
-    for (const int64_t frame : options.screenshot_frames) {
-      const std::string path = cl.screenshot_dir + "/" + Runner::ScreenshotName(frame);
-      if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
-        return "--screenshot-frames: cannot write " + QuotedPath(path) + ": " + problem;
-      }
-    }
+// Makes the screenshot folder; returns "" or the message.
+std::string MakeScreenshotFolder(const CommandLine& cl, RunnerOptions& options) {
+  if (cl.screenshot_dir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(PathOf(cl.screenshot_dir), ec);
+  if (!std::filesystem::is_directory(PathOf(cl.screenshot_dir))) {
+    return "--screenshot-dir: cannot use " + QuotedPath(cl.screenshot_dir) + ": " +
+           (ec ? ec.message() : std::string("not a directory"));
   }
-  // The plot and the provenance are both made beside their place and renamed into it.
-  for (const auto& [option, file] :
-       {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
-        {"--provenance", cl.provenance_path}}) {
-    if (file.empty()) continue;
-    if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
-      return std::string(option) + ": cannot write " + QuotedPath(file) + ": " + problem;
-    }
-  }
-  for (const ScriptEvent& event : script.events) {
-    if (event.kind != EventKind::kScreenshot) continue;
-    const std::string& path = script.PathOf(event);
-    if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
-      return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
-             QuotedPath(path) + ": " + problem;
-    }
-  }
+  options.screenshot_dir = cl.screenshot_dir;
   return {};
 }
 
@@ -342,11 +321,12 @@ int Main(int argc, char** argv) {
     if (code != 0) return code;
   }
 
-  // Every file is checked before the first is written.
-  std::vector<RunnerFile> files = NamedFiles(cl, options, script);
-  if (const std::string same = FindSameFile(files); !same.empty()) return Complain(same);
-  if (const std::string bad = CheckPictures(cl, options, script); !bad.empty()) {
+  // Every file is checked before the first is touched.
+  if (const std::string bad = MakeScreenshotFolder(cl, options); !bad.empty()) {
     return Complain(bad);
+  }
+  if (const Status checked = CheckRunnerFiles(NamedFiles(cl, options, script)); !checked) {
+    return Complain(checked.Message());
   }
   if (!PngWritingAvailable()) {
     for (const ScriptEvent& event : script.events) {
@@ -356,13 +336,22 @@ int Main(int argc, char** argv) {
     }
   }
 
+  // Opened, all of them, before any is written: a file that cannot be opened leaves the
+  // ones opened before it as they were.
   TraceWriter trace;
-  if (!cl.trace_path.empty() && !trace.Open(cl.trace_path)) return Complain(trace.Error());
   GenerationsCsv generations;
+  const auto refuse = [&](const std::string& message) {
+    trace.Discard();
+    generations.Discard();
+    return Complain(message);
+  };
+  if (!cl.trace_path.empty() && !trace.Open(cl.trace_path)) return refuse(trace.Error());
   if (!cl.generations_path.empty() && !generations.Open(cl.generations_path)) {
-    return Complain(generations.Error());
+    return refuse(generations.Error());
   }
   if (const int signal_number = PendingInterruption(); signal_number != 0) {
+    trace.Discard();
+    generations.Discard();
     return Interrupted(signal_number);
   }
   // From here on reads and writes go on through a signal; the run stops at the next frame
@@ -388,7 +377,7 @@ int Main(int argc, char** argv) {
     header.seed = static_cast<uint32_t>(*seed);
     header.mouse = !cl.no_mouse;
     std::string error;
-    if (!rig.Record(cl.record_path, header, error)) return Complain(error);
+    if (!rig.Record(cl.record_path, header, error)) return refuse(error);
   }
 
   InstallBackend(&rig.Front());
@@ -396,13 +385,8 @@ int Main(int argc, char** argv) {
   const int program_code = RunProgram();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
-  int code = runner.Finish(program_code);
-  std::string summary, error;
-  if (!rig.Finish(summary, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    if (code == 0) code = 1;
-  }
-  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
+  const int code = runner.Finish(program_code);
+  if (!rig.Summary().empty()) std::fprintf(stderr, "%s\n", rig.Summary().c_str());
   return code;
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/png/png_writer.h"
+#include "platform/whole_file.h"
 
 namespace {
 
 volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t run_ended = 0;
+volatile std::sig_atomic_t run_exit_code = 0;
 
 void OnStopSignal(int signal_number) {
   if (pending == 0) {
@@ -17,11 +19,12 @@ void OnStopSignal(int signal_number) {
   }
   // The user insists: no more waiting for a frame to end. Only calls that are safe in a
   // signal handler are made here.
-  const char* partial = PictureBeingWritten();
+  const char* partial = WholeFileBeingWritten();
   if (partial != nullptr) RemoveFileAtOnce(partial);
   static const char kSaid[] = "evofield-headless: interrupted again; stopped at once\n";
   SayAtOnce(kSaid, sizeof kSaid - 1);
-  ExitAtOnce(InterruptionExitCode(signal_number));
+  ExitAtOnce(run_ended != 0 ? static_cast<int>(run_exit_code)
+                            : InterruptionExitCode(signal_number));
 }
 
 }  // namespace
@@ -32,6 +35,11 @@ void CatchInterruptions(bool restart_calls) {
 
 int PendingInterruption() {
   return pending;
+}
+
+void NoteRunEnded(int exit_code) {
+  run_exit_code = exit_code;
+  run_ended = 1;
 }
 
 int InterruptionExitCode(int signal_number) {

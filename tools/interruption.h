@@ -5,7 +5,7 @@
 // looks for it at every frame boundary and input call and then ends the run as after a
 // failed output (every output keeps the whole lines written so far, the trace has no
 // `end` line), says so on one line and exits with 128 + the signal's number. A second
-// signal ends the process at once with that code, removing a picture half written.
+// signal ends the process at once with that code, removing a whole file half written.
 
 #include <string>
 
@@ -16,6 +16,10 @@ void CatchInterruptions(bool restart_calls);
 
 // The number of the first signal caught, or 0.
 int PendingInterruption();
+
+// The run has ended (its trace's `end` line is on the disk) with `exit_code`: a second
+// signal from now on ends the process with that code, not with 128 + its number.
+void NoteRunEnded(int exit_code);
 
 // 128 + the signal's number.
 int InterruptionExitCode(int signal_number);

@@ -41,11 +41,12 @@ bool ChartsAvailable() {
 #endif
 }
 
-std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
-                                const std::vector<Settings>& populations, uint32_t seed) {
+Status WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
+                           const std::vector<Settings>& populations, uint32_t seed,
+                           const WholeFileAbandon& abandon) {
 #if !defined(EVOFIELD_HAVE_CHARTS)
-  (void)path, (void)rows, (void)populations, (void)seed;
-  return "this build draws no charts";
+  (void)path, (void)rows, (void)populations, (void)seed, (void)abandon;
+  return Status::Failure("this build draws no charts");
 #else
   Chart chart;
   chart.title = "Fitness and genes by generation";
@@ -63,7 +64,7 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
     chart.empty_note = rows.empty() ? "No population was made: nothing to chart."
                                     : "No generation change in this run: nothing to chart "
                                       "over generations.";
-    return WriteChart(chart, path);
+    return WriteChart(chart, path, abandon);
   }
   ChartPanel fitness{"Fitness of the ended generation", "fitness", {}};
   std::vector<ChartPanel> genes;
@@ -95,6 +96,6 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
   }
   chart.panels.push_back(std::move(fitness));
   for (ChartPanel& p : genes) chart.panels.push_back(std::move(p));
-  return WriteChart(chart, path);
+  return WriteChart(chart, path, abandon);
 #endif
 }

@@ -50,6 +50,8 @@ bool SessionRig::Record(const std::string& path, const Session& header, std::str
     error = recorder_->Error();
     return false;
   }
+  runner_.AddStream(
+      [this] { return recorder_->Finish() ? Status() : Status::Failure(recorder_->Error()); });
   return true;
 }
 
@@ -60,12 +62,7 @@ void SessionRig::ConvertToScript(const std::string& path, const Session& session
   seed_ = session.seed;
   mouse_ = session.mouse;
   MakeFan();
-}
-
-bool SessionRig::Finish(std::string& summary, std::string& error) {
-  if (recorder_ && !recorder_->Finish()) {
-    error = recorder_->Error();
-    return false;
-  }
-  return !converter_ || converter_->Write(script_path_, seed_, mouse_, summary, error);
+  runner_.AddFinalFile("the script", [this](const WholeFileAbandon& abandon) {
+    return converter_->Write(script_path_, seed_, mouse_, summary_, abandon);
+  });
 }

@@ -22,19 +22,20 @@ class SessionRig {
   // session ends (else the run ends there with reason `session`).
   SessionRig(Runner& runner, Backend& scripted, const Session* replay, bool more_script);
 
-  // Records into `path` a session that starts as `header` says; false with `error`.
+  // Records into `path` a session that starts as `header` says; false with `error`. The
+  // recording is closed with the runner's streams.
   bool Record(const std::string& path, const Session& header, std::string& error);
 
   // The backend to install and the observer to set.
   Backend& Front() { return recorder_ ? static_cast<Backend&>(*recorder_) : *behind_recorder_; }
   RunObserver& Observers() { return *fan_; }
 
-  // Watches the replay to write it as a runner script at Finish. Before Record.
+  // Watches the replay to write it as a runner script, one of the runner's final files.
+  // Before Record.
   void ConvertToScript(const std::string& path, const Session& session);
 
-  // Ends the recording and writes the script; false with `error` when one could not be
-  // written. `summary`: a line for the user, or "".
-  bool Finish(std::string& summary, std::string& error);
+  // A line for the user once the runner has finished, or "".
+  const std::string& Summary() const { return summary_; }
 
  private:
   void MakeFan();
@@ -43,6 +44,7 @@ class SessionRig {
   std::optional<SessionPlayer> player_;
   std::optional<ScriptConverter> converter_;
   std::string script_path_;
+  std::string summary_;
   uint32_t seed_ = 0;
   bool mouse_ = true;
   std::optional<SessionRecorder> recorder_;

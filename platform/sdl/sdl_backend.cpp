@@ -376,13 +376,13 @@ void SdlBackend::ToggleFullscreen() {
 
 void SdlBackend::SaveScreenshot(const PagePixels& page) {
   const std::string path = ScreenshotName(std::time(nullptr));
-  const std::string error = WritePagePng(path, page);
-  if (error.empty()) {
+  const Status written = WritePagePng(path, page);
+  if (written) {
     std::printf("evofield: screenshot %s\n", path.c_str());
+    std::fflush(stdout);
   } else {
-    std::printf("evofield: no screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "evofield: no screenshot: %s\n", written.Message().c_str());
   }
-  std::fflush(stdout);
 }
 
 void SdlBackend::UpdateSystemCursor() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/whole_file.h"
 #include "sim/world.h"
 #include "tools/generations.h"
 #include "tools/json_text.h"
@@ -82,7 +83,8 @@ std::string SettingText(const RunPlan& plan, int index) {
 }
 
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text) {
-  return WriteFileWhole(path.string(), text);
+  const Status written = WriteWholeFile(path.string(), text);
+  return written ? "" : "cannot write '" + path.string() + "': " + written.Message();
 }
 
 Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
