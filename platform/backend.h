@@ -42,6 +42,10 @@ class Backend {
   virtual void SetHostNote(const std::string& note) { (void)note; }
   // Whether the person's keys and pointer reach the program (host controls always work).
   virtual void SetPersonInput(bool on) { (void)on; }
+  // At an input call answered in front of this backend (a session replayed): the host's
+  // own events and signals are handled here, every few milliseconds, however long the
+  // calls keep away from the backend's own input calls. May end the program.
+  virtual void ServeHost() {}
 };
 
 // Passes every call on to another backend; the session recorder and player override the
@@ -65,6 +69,7 @@ class ForwardingBackend : public Backend {
   uint32_t PeekTicks() override { return inner_.PeekTicks(); }
   void SetHostNote(const std::string& note) override { inner_.SetHostNote(note); }
   void SetPersonInput(bool on) override { inner_.SetPersonInput(on); }
+  void ServeHost() override { inner_.ServeHost(); }
 
  protected:
   Backend& Inner() { return inner_; }

@@ -20,6 +20,10 @@ class ScriptedBackend : public HeadlessBackend {
   void AfterKeyRead(uint8_t code) override;
   void BeforePointerRead() override;
   void AfterPointerRead(const MouseState& state) override;
+  // A session replayed in front: a runner asked to stop still stops.
+  void ServeHost() override {
+    if (on_input_call_) on_input_call_();
+  }
 
  private:
   void InputCall() {

@@ -125,6 +125,10 @@ class HostBackend : public Backend {
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
   void Service();  // pump events, pause if asked, then present when due
+ public:
+  void ServeHost() override;
+
+ private:
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
@@ -166,6 +170,7 @@ class HostBackend : public Backend {
   bool hidden_ = false;
   int64_t last_probe_ns_ = 0;
   int64_t last_rest_ns_ = 0;  // when the program last slept or breathed
+  int64_t last_served_ns_ = 0;
   RunStatus::State published_state_ = RunStatus::State::kSetup;
   uint64_t published_version_ = 0;
 
