@@ -8,8 +8,8 @@
 #include "outputs/generations.h"
 #include "outputs/json_text.h"
 #include "outputs/provenance.h"
-#include "sweep/statistics.h"
 #include "sim/world.h"
+#include "sweep/statistics.h"
 
 namespace {
 

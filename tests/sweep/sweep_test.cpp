@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
 #include "outputs/charts.h"
+#include "platform/random.h"
 #include "sweep/experiment.h"
 #include "sweep/run_script.h"
 #include "sweep/shell_quote.h"
