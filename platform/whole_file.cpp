@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "platform/host.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/palette.h"
+#include "platform/system.h"
 
 bool PngWritingAvailable() {
 #if defined(EVOFIELD_HAVE_PNG)

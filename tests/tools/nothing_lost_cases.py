@@ -218,13 +218,16 @@ def case_sweep_tables_into_devices_and_through_links():
     folder = fresh("sweep")
     experiment = write(os.path.join(folder, "e.toml"), "frames = 30\nseeds = [1, 2]\n")
     out = os.path.join(folder, "out")
-    os.makedirs(out)
-    device = os.path.join(out, "generations.csv")
-    os.mknod(device, stat.S_IFCHR | 0o666, os.makedev(1, 3))
-    os.symlink(os.path.join(folder, "summary.target"), os.path.join(out, "summary.csv"))
     code, _, err = run_command([sweep, "run", experiment, "--out", out, "--jobs", "2"],
                                timeout=300)
     check(code == 0, f"sweep: exit {code}: {err}")
+    # The tables it gathers go into a device and through a link.
+    device = os.path.join(out, "generations.csv")
+    for name in ("generations.csv", "summary.csv"):
+        if os.path.lexists(os.path.join(out, name)):
+            os.remove(os.path.join(out, name))
+    os.mknod(device, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+    os.symlink(os.path.join(folder, "summary.target"), os.path.join(out, "summary.csv"))
     code, _, err = run_command([sweep, "collect", experiment, "--out", out], timeout=300)
     check(code == 0, f"collect: exit {code}: {err}")
     check(stat.S_ISCHR(os.lstat(device).st_mode), "the device was replaced")
