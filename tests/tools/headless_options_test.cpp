@@ -1,4 +1,4 @@
-#include "tools/headless_options.h"
+#include "programs/headless/headless_options.h"
 
 #include <gtest/gtest.h>
 
