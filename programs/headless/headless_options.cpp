@@ -18,9 +18,11 @@ struct Typed {
   std::string frames = "1000";
   std::string seed = "0";
   std::string trace_every = "1";
+  std::string until_generation;
   std::string screenshot_frames;
   std::string display_fault;
   bool frames_given = false;
+  bool until_generation_given = false;
   bool seed_given = false;
   bool trace_every_given = false;
 };
@@ -56,6 +58,10 @@ void AddOptions(CLI::App& app, Typed& typed) {
       ->type_name("FILE");
   app.add_option("--frames", typed.frames,
                  "end after frame N has been shown; 0 for no limit (default 1000)")
+      ->type_name("N");
+  app.add_option("--until-generation", typed.until_generation,
+                 "end the run in the frame whose generation change makes generation N (end "
+                 "reason 'generations'); without --frames there is no frame limit")
       ->type_name("N");
   app.add_option("--trace", o.trace_path,
                  "write the JSON Lines trace to FILE; - for stdout; a name ending in .zst is "
@@ -117,6 +123,16 @@ std::string Check(Typed& typed, const BuildAbilities& abilities) {
   // A build without a PNG library (the one for Node.js) says so before anything runs.
   if (!abilities.png && (!typed.screenshot_frames.empty() || !o.screenshot_dir.empty())) {
     return std::string("--screenshot-frames: ") + kNoPngInThisBuild;
+  }
+  if (typed.until_generation_given) {
+    const auto until_generation = WholeNumber(typed.until_generation, INT64_MAX);
+    if (!until_generation || *until_generation == 0) {
+      return "--until-generation: '" + Printable(typed.until_generation) +
+             "' is not a whole number from 1 up";
+    }
+    o.until_generation = static_cast<int64_t>(*until_generation);
+    // The generation ends the run; a frame limit is there only when one is given.
+    if (!typed.frames_given) typed.frames = "0";
   }
   const auto frames = WholeNumber(typed.frames, INT64_MAX);
   if (!frames) return "--frames: '" + Printable(typed.frames) + "' is not a whole number";
@@ -184,6 +200,7 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
     return parsed;
   }
   typed.frames_given = app.count("--frames") > 0;
+  typed.until_generation_given = app.count("--until-generation") > 0;
   typed.seed_given = app.count("--seed") > 0;
   typed.trace_every_given = app.count("--trace-every") > 0;
   if (const std::string problem = Check(typed, abilities); !problem.empty()) {

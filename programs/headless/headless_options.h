@@ -13,8 +13,9 @@ enum class DisplayFault { kNone, kRegister, kGraphics };
 struct HeadlessOptions {
   // Two traces to compare, and nothing else done; empty for a run.
   std::vector<std::string> compare;
-  std::string script_path;     // "" for the one line 'key S'; "-" for standard input
-  int64_t frame_limit = 1000;  // 0: no limit (a replay's default)
+  std::string script_path;       // "" for the one line 'key S'; "-" for standard input
+  int64_t frame_limit = 1000;    // 0: no limit (a replay's default)
+  int64_t until_generation = 0;  // 0: none
   uint32_t seed = 0;
   std::string trace_path;  // "" for none; "-" for standard output
   int64_t trace_every = 1;

@@ -158,6 +158,8 @@ std::string CheckPictures(const HeadlessOptions& o, const Script& script) {
 RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   RunnerOptions options;
   options.frame_limit = o.frame_limit;
+  options.until_generation = o.until_generation;
+  options.provenance.until_generation = o.until_generation;
   options.screenshot_dir = o.screenshot_dir;
   options.screenshot_frames = o.screenshot_frames;
   options.plot_path = o.plot_path;

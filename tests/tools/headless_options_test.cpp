@@ -55,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--frames", "-1"},
                     kFullBuild,
                     "evofield-headless: --frames: '-1' is not a whole number"},
+        RefusedCase{"UntilGenerationZero",
+                    {"--until-generation", "0"},
+                    kFullBuild,
+                    "evofield-headless: --until-generation: '0' is not a whole number from 1 up"},
         RefusedCase{"SeedTooLarge",
                     {"--seed", "4294967296"},
                     kFullBuild,
@@ -142,6 +146,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_EQ(o.seed, 4294967295u);
                                      EXPECT_EQ(o.trace_path, "-");
                                      EXPECT_EQ(o.trace_every, 50);
+                                   }},
+                      AcceptedCase{"UntilGenerationWithoutAFrameLimit",
+                                   {"--until-generation", "3"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.until_generation, 3);
+                                     EXPECT_EQ(o.frame_limit, 0);
+                                   }},
+                      AcceptedCase{"UntilGenerationWithFrames",
+                                   {"--until-generation", "3", "--frames", "50"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.until_generation, 3);
+                                     EXPECT_EQ(o.frame_limit, 50);
                                    }},
                       AcceptedCase{"ScreenshotFramesSortedOnce",
                                    {"--screenshot-frames", "30,5,30", "--screenshot-dir", "shots"},
