@@ -1,6 +1,7 @@
 #include "harness/script_converter.h"
 
 #include "harness/script.h"
+#include "platform/quoted_path.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 
 namespace {
 bool SameState(const MouseState& a, const MouseState& b) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 #include "sim/world.h"
 
 // The fitnesses of the natives of a generation that has just ended, as they earned them

@@ -6,7 +6,7 @@
 #include <map>
 #include <optional>
 
-#include "harness/quoted_path.h"
+#include "platform/quoted_path.h"
 #include "platform/system.h"
 #include "platform/whole_file.h"
 

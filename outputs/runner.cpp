@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "harness/interruption.h"
-#include "harness/quoted_path.h"
 #include "outputs/plot.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "sim/state_digest.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 #include "sim/world.h"
 
 // The JSON text of each slot's genes, kept while the genes stay: they change only when a

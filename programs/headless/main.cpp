@@ -14,7 +14,6 @@
 
 #include "app/application.h"
 #include "harness/interruption.h"
-#include "harness/quoted_path.h"
 #include "harness/script.h"
 #include "harness/scripted_backend.h"
 #include "outputs/generations.h"
@@ -27,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "programs/headless/headless_options.h"

@@ -1,4 +1,4 @@
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <zstd.h>
 #endif
 
-#include "harness/quoted_path.h"
+#include "platform/quoted_path.h"
 #include "platform/system.h"
 
 namespace {
