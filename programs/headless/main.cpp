@@ -123,6 +123,7 @@ struct CommandLine {
   std::string record_path;
   std::string replay_path;
   std::vector<std::string> compare;
+  bool summary = false;
   std::string to_script_path;
 };
 
@@ -275,6 +276,9 @@ int Main(int argc, char** argv) {
                  "compare two traces: the first frame, slot and field where they differ")
       ->expected(2)
       ->type_name("A B");
+  app.add_flag("--summary", cl.summary,
+               "with --compare: also how the runs diverge (the frames that differ, and the "
+               "largest difference of each field)");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -282,7 +286,8 @@ int Main(int argc, char** argv) {
     return Complain(e.what());
   }
 
-  if (!cl.compare.empty()) return CompareTraces(cl.compare[0], cl.compare[1]);
+  if (!cl.compare.empty()) return CompareTraces(cl.compare[0], cl.compare[1], cl.summary);
+  if (cl.summary) return Complain("--summary needs --compare");
 
   const bool replay = !cl.replay_path.empty();
   Session session;
