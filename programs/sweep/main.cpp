@@ -409,7 +409,7 @@ std::string TaskList(const std::vector<int64_t>& tasks) {
 }
 
 int Collect(const Sweep& s, int compared) {
-  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns(), compared);
+  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns(s.experiment), compared);
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);

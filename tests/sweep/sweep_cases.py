@@ -324,6 +324,12 @@ BAD = [
     ("frames = 10\nreplicates = 1025\n", 2, "replicates"),
     ("frames = 10\nreplicates = 5\nreplicate_spacing = 1073741824\n", 2, "replicates"),
     ("frames = 10\nseeds = [1]\nreplicate_spacing = 100\n", 3, "replicate_spacing"),
+    ("frames = 10\nseeds = [1]\n[chart]\nband = \"iqr\"\n", 4, "chart.band"),
+    ("frames = 10\nseeds = [1]\n[chart]\ncolumns = [\"avg_spd\", \"colour\"]\n", 4,
+     "chart.columns"),
+    ("frames = 10\nseeds = [1]\n[chart]\ngenerations = [5, 2]\n", 4, "chart.generations"),
+    ("frames = 10\nseeds = [1]\n[chart]\nfacet = \"MutationFactor\"\n", 4, "chart.facet"),
+    ("frames = 10\nseeds = [1]\n[chart]\nlegend = true\n", 4, "chart.legend"),
     # Hostile files: each is one line and nothing written, at once.
     ("frames = 10000000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
     ("frames = 3000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
@@ -446,7 +452,8 @@ def r_available():
 def case_summary_and_tests_agree_with_r():
     r_available()
     exp = experiment("intervals", REPLICATES.replace("replicates = 4", "replicates = 5") +
-                     "MutationFactor = [0.1, 0.6]\n")
+                     "MutationFactor = [0.1, 0.6]\n\n[chart]\nband = \"ci95\"\n"
+                     "facet = \"PopulationSize\"\n")
     out = path("intervals")
     shutil.rmtree(out, ignore_errors=True)
     check(sweep("run", exp, "--out", out)[0] == 0, "run")
@@ -489,6 +496,14 @@ def case_summary_and_tests_agree_with_r():
     summary_fields = {f["name"]: f for f in package["resources"][1]["schema"]["fields"]}
     check(summary_fields["avg_spd_ci_low"].get("unit") == "pixels per frame" and
           summary_fields["frame_mean"].get("unit") == "frames", f"{summary_fields['frame_mean']}")
+    # The chart: a small panel per population size, its words as text.
+    with open(os.path.join(out, "chart.svg"), encoding="utf-8") as f:
+        svg = f.read()
+    for text in (">MutationFactor=0.1</text>", ">MutationFactor=0.6</text>",
+                 ">Mean Spd, PopulationSize=10</text>", ">Mean Spd, PopulationSize=20</text>",
+                 ">Spd (pixels per frame)</text>", "95 % confidence interval"):
+        check(text in svg, f"{text} not in the chart")
+    check(os.path.getsize(os.path.join(out, "chart.png")) > 10000, "the chart as PNG")
     code, _, err = sweep("collect", exp, "--out", out, "--compare", "SafetyFactor")
     check(code == 2 and "fewer than two values" in err, f"--compare SafetyFactor: {err}")
     code, _, err = sweep("collect", exp, "--out", out, "--compare", "Colour")
