@@ -20,6 +20,7 @@
 
 #include "app/application.h"
 #include "platform/backend.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/host.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
@@ -117,6 +118,10 @@ struct CommandLine {
   std::string generations_path;
   std::string plot_path;
   std::string provenance_path;
+  std::string movie_path;
+  std::string movie_every = "1";
+  std::string movie_frames;
+  std::string movie_scale = "1";
   std::string display_fault;
   bool no_mouse = false;
   std::string record_path;
@@ -152,6 +157,7 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
     files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
   }
   if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
+  if (!cl.movie_path.empty()) files.push_back({"--movie", cl.movie_path});
   if (!cl.provenance_path.empty()) files.push_back({"--provenance", cl.provenance_path});
   if (!cl.replay_path.empty()) files.push_back({"--replay", cl.replay_path});
   if (!cl.record_path.empty()) files.push_back({"--record", cl.record_path});
@@ -186,9 +192,11 @@ std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const S
       }
     }
   }
-  // The plot and the provenance are both made beside their place and renamed into it.
+  // The plot, the movie and the provenance are all made beside their place and renamed into
+  // it.
   for (const auto& [option, file] :
        {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
+        {"--movie", cl.movie_path},
         {"--provenance", cl.provenance_path}}) {
     if (file.empty()) continue;
     if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
@@ -202,6 +210,39 @@ std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const S
       return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
              QuotedPath(path) + ": " + problem;
     }
+  }
+  return {};
+}
+
+// The movie's frames and size; "" or the message.
+std::string ReadMovieOptions(const CLI::App& app, const CommandLine& cl, RunnerOptions& options) {
+  for (const char* option : {"--movie-every", "--movie-frames", "--movie-scale"}) {
+    if (app.count(option) > 0 && cl.movie_path.empty())
+      return std::string(option) + " needs --movie";
+  }
+  const auto every = WholeNumber(cl.movie_every, GifMovie::kMaxFramesPerPicture);
+  if (!every || *every == 0) {
+    return "--movie-every: '" + Printable(cl.movie_every) + "' is not a whole number from 1 to " +
+           std::to_string(GifMovie::kMaxFramesPerPicture);
+  }
+  const auto scale = WholeNumber(cl.movie_scale, GifMovie::kMaxScale);
+  if (!scale || *scale == 0)
+    return "--movie-scale: '" + Printable(cl.movie_scale) + "' is not 1 or 2";
+  options.movie_path = cl.movie_path;
+  options.movie_every = static_cast<int64_t>(*every);
+  options.movie_scale = static_cast<int>(*scale);
+  if (!cl.movie_frames.empty()) {
+    const size_t dash = cl.movie_frames.find('-');
+    const std::string first = cl.movie_frames.substr(0, dash);
+    const std::string last = dash == std::string::npos ? "" : cl.movie_frames.substr(dash + 1);
+    const auto a = first.empty() ? std::optional<uint64_t>{1} : WholeNumber(first, INT64_MAX);
+    const auto b = last.empty() ? std::optional<uint64_t>{INT64_MAX} : WholeNumber(last, INT64_MAX);
+    if (dash == std::string::npos || !a || !b || *a > *b) {
+      return "--movie-frames: '" + Printable(cl.movie_frames) +
+             "' is not a range of frames A-B with A at most B";
+    }
+    options.movie_first = static_cast<int64_t>(*a);
+    options.movie_last = static_cast<int64_t>(*b);
   }
   return {};
 }
@@ -253,6 +294,19 @@ int Main(int argc, char** argv) {
                  "when the run ends well, write its program version, settings, seed, frames and "
                  "script digest to FILE as JSON, last of all outputs")
       ->type_name("FILE");
+  app.add_option("--movie", cl.movie_path,
+                 "write an animated GIF of the shown page to FILE, at the program's pace, once "
+                 "the run has ended")
+      ->type_name("FILE");
+  app.add_option("--movie-every", cl.movie_every,
+                 "the movie holds only frames whose number is a multiple of K, each shown K "
+                 "frames long (1 to 10000; default 1: every frame)")
+      ->type_name("K");
+  app.add_option("--movie-frames", cl.movie_frames,
+                 "the movie holds only the frames from A to B (either may be left out)")
+      ->type_name("A-B");
+  app.add_option("--movie-scale", cl.movie_scale, "the movie's pictures at 1 or 2 times the size")
+      ->type_name("N");
   app.add_flag("--no-mouse", cl.no_mouse, "run without a mouse driver");
   app.add_option("--display-fault", cl.display_fault,
                  "make the display fail at start-up: register or graphics")
@@ -328,6 +382,9 @@ int Main(int argc, char** argv) {
     return Complain("--trace-every needs --trace");
   }
   options.trace_every = static_cast<int64_t>(*trace_every);
+  if (const std::string bad = ReadMovieOptions(app, cl, options); !bad.empty()) {
+    return Complain(bad);
+  }
   options.provenance_path = cl.provenance_path;
   options.provenance.seed = static_cast<uint32_t>(*seed);
   options.provenance.frames = options.frame_limit;
