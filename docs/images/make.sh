@@ -8,7 +8,7 @@
 #   docs/images/make.sh [BUILD_DIR]      (default build/default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-binary="$(cd "${1:-$here/../../build/default}" && pwd)/tools/evofield-headless"
+binary="$(cd "${1:-$here/../../build/default}" && pwd)/bin/evofield-headless"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The scripts name their screenshots without a folder: they land in the working folder.
@@ -25,3 +25,9 @@ sweep="$(dirname "$binary")/evofield-sweep"
 "$sweep" collect "$here/experiment.toml" --out "$work/experiment"
 cp "$work/experiment/chart.png" "$here/experiment-summary.png"
 echo "made docs/images/experiment-summary.png"
+# The folders and their includes, drawn by Graphviz (Debian's graphviz) where it is there.
+if command -v dot >/dev/null; then
+  python3 "$here/../../tests/layering/check_layers.py" --dot "$here/../.." |
+    dot -Tpng -Gdpi=64 -o "$here/layers.png"
+  echo "made docs/images/layers.png"
+fi

@@ -12,7 +12,7 @@ struct ControlState {
   bool paused = false;
   bool step_pending = false;  // one frame to show, then paused again
   Speed speed = Speed::kNormal;
-  std::string note;  // a host feature at work ("recording", "replaying"), or ""
+  std::string note;              // a host feature at work ("recording", "replaying"), or ""
   bool recording_movie = false;  // a GIF of what is shown is being recorded
 };
 

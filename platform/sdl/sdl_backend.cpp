@@ -13,7 +13,6 @@
 
 #include "platform/display.h"
 #include "platform/gif/gif_movie.h"
-#include "platform/host.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/picture.h"
 #include "platform/keyboard.h"
@@ -21,6 +20,7 @@
 #include "platform/png/png_writer.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
+#include "platform/system.h"
 
 namespace {
 
