@@ -21,6 +21,8 @@ packages=(
   # testing: the checkers (Pillow reads the movies back), the style and naming checks, the window
   # under a virtual X server (xvfb-run needs xauth, which xvfb only recommends)
   python3 python3-pil clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
+  # the statistics of the sweep's tables checked against R's own tests
+  r-base-core
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
   parallel slurmctld slurmd slurm-client munge zstd
   # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps
