@@ -418,8 +418,8 @@ std::string TaskList(const std::vector<int64_t>& tasks) {
   return list;
 }
 
-int Collect(const Sweep& s) {
-  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns());
+int Collect(const Sweep& s, int compared) {
+  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns(s.experiment), compared);
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
@@ -508,6 +508,7 @@ int Main(int argc, char** argv) {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t task = 0;
   int64_t max_runs = kDefaultMaxRuns;
+  std::string compare;
   std::string headless;
   const auto common = [&](CLI::App* verb) {
     verb->add_option("EXP", experiment_path, "the experiment file (TOML)")->required();
@@ -529,6 +530,11 @@ int Main(int argc, char** argv) {
   CLI::App* collect =
       app.add_subcommand("collect", "gather the runs into tables and draw the charts");
   for (CLI::App* verb : {plan, run, slurm, parallel, collect}) common(verb);
+  collect
+      ->add_option("--compare", compare,
+                   "compare each two values of SETTING under each combination of the others "
+                   "(tests.csv)")
+      ->type_name("SETTING");
   run->add_option("-j,--jobs", jobs, "runs at a time (default: every core)")
       ->check(CLI::Range(1, 100000));
   run->add_option("--task", task, "run only run I (what a scheduler's job calls)")->type_name("I");
@@ -563,6 +569,17 @@ int Main(int argc, char** argv) {
   s.headless = !headless.empty()
                    ? Absolute(headless).string()
                    : (here.empty() ? "evofield-headless" : here + "/evofield-headless");
+  int compared = -1;
+  if (!compare.empty()) {
+    for (int i = 0; i < kGridSettings; ++i) {
+      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)].name) compared = i;
+    }
+    if (compared < 0)
+      return Complain("--compare: '" + compare + "' is not one of the eight settings");
+    if (s.experiment.grid[static_cast<size_t>(compared)].size() < 2) {
+      return Complain("--compare " + compare + ": the experiment gives it fewer than two values");
+    }
+  }
   const bool one_task = run->count("--task") > 0;
   if (one_task && task < 1)
     return Complain("--task " + std::to_string(task) + ": task numbers begin at 1");
@@ -589,7 +606,7 @@ int Main(int argc, char** argv) {
   if (*run) return task > 0 ? RunTask(s, task) : RunAll(s, jobs);
   if (*slurm) return Slurm(s);
   if (*parallel) return Parallel(s);
-  return Collect(s);
+  return Collect(s, compared);
 }
 
 }  // namespace
