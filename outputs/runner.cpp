@@ -19,7 +19,11 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
     : player_(script, *this, options.stall_limit),
       options_(std::move(options)),
       trace_(trace && trace->IsOpen() ? trace : nullptr),
-      generations_(generations && generations->IsOpen() ? generations : nullptr) {}
+      generations_(generations && generations->IsOpen() ? generations : nullptr) {
+  if (!options_.movie_path.empty()) {
+    movie_ = std::make_unique<GifMovie>(options_.movie_every, options_.movie_scale);
+  }
+}
 
 void Runner::SetupScreenEntered() {
   in_run_ = false;
@@ -88,6 +92,10 @@ void Runner::FrameShown(int64_t frame, const World& world) {
              "screenshot: cannot write " + QuotedPath(path) + ": " + written.Message());
     }
   }
+  if (InMovie(frame) && !movie_->Add(Screen().Page(Screen().ShownPage()))) {
+    EndRun(EndReason::kError,
+           "movie: cannot make " + QuotedPath(options_.movie_path) + ": " + movie_->Error());
+  }
   // ESC was read in this frame: the loop ends with it, and what the script holds after
   // the ESC waits for the next run.
   if (world.ReturnToMenu) player_.FrameLoopEnded();
@@ -107,7 +115,19 @@ void Runner::StopIfInterrupted() {
 bool Runner::PictureMayBeCaptured() const {
   return std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),
                             frame_) ||
-         player_.CaptureMayCome(frame_);
+         player_.CaptureMayCome(frame_) || InMovie(frame_);
+}
+
+bool Runner::InMovie(int64_t frame) const {
+  return movie_ && frame >= options_.movie_first && frame <= options_.movie_last &&
+         frame % options_.movie_every == 0;
+}
+
+Status Runner::WriteMovie(const WholeFileAbandon& abandon) {
+  const std::string context = "movie: cannot write " + QuotedPath(options_.movie_path) + ": ";
+  std::string bytes;
+  if (!movie_->Finish(bytes)) return Status::Failure(context + movie_->Error());
+  return WriteWholeFile(options_.movie_path, bytes, abandon).Within(context);
 }
 
 void Runner::EndRun(EndReason reason, const std::string& message) {
@@ -174,6 +194,10 @@ void Runner::WriteFinalFiles() {
     FinalFile write;
   };
   std::vector<Final> files;
+  // Like the plot, a movie is a picture of the whole run: a run stopped by a signal has none.
+  if (movie_)
+    files.push_back(
+        {"the movie", [this](const WholeFileAbandon& abandon) { return WriteMovie(abandon); }});
   if (!options_.plot_path.empty()) {
     files.push_back({"the plot", [this](const WholeFileAbandon& abandon) {
                        return WriteGenerationPlot(options_.plot_path, rows_,

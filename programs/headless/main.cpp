@@ -106,6 +106,7 @@ std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& scrip
   add("--trace", o.trace_path, Use::kStream, Dash::kStdout);
   add("--generations", o.generations_path, Use::kStream, Dash::kStdout);
   add("--plot", o.plot_path, Use::kWhole);
+  add("--movie", o.movie_path, Use::kWhole);
   add("--provenance", o.provenance_path, Use::kWhole);
   add("--replay", o.replay_path, Use::kRead);
   add("--record", o.record_path, Use::kStream);
@@ -144,6 +145,11 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   options.screenshot_dir = o.screenshot_dir;
   options.screenshot_frames = o.screenshot_frames;
   options.plot_path = o.plot_path;
+  options.movie_path = o.movie_path;
+  options.movie_every = o.movie_every;
+  options.movie_first = o.movie_first;
+  options.movie_last = o.movie_last;
+  options.movie_scale = o.movie_scale;
   options.trace_every = o.trace_every;
   options.provenance_path = o.provenance_path;
   options.provenance.seed = o.seed;
