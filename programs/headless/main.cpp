@@ -16,14 +16,17 @@
 #include "harness/interruption.h"
 #include "harness/script.h"
 #include "harness/scripted_backend.h"
+#include "harness/session/session_file.h"
+#include "harness/session/session_player.h"
+#include "harness/session_rig.h"
 #include "outputs/generations.h"
 #include "outputs/output_paths.h"
 #include "outputs/plot.h"
 #include "outputs/runner.h"
-#include "outputs/session_rig.h"
 #include "outputs/trace.h"
 #include "outputs/trace_compare.h"
 #include "platform/backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
 #include "platform/quoted_path.h"
@@ -220,6 +223,20 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
   return 0;
 }
 
+// A replay's end and parting end the run as the runner ends it. `more_script`: a script
+// goes on where the session ends (else the run ends there with reason `session`).
+SessionPlayer::Hooks ReplayHooks(Runner& runner, bool more_script) {
+  SessionPlayer::Hooks hooks;
+  hooks.mismatch = [&runner](const std::string& message) {
+    runner.EndRun(EndReason::kMismatch, message);
+  };
+  hooks.ended = [&runner, more_script] {
+    if (!more_script) runner.EndRun(EndReason::kSession, "");
+    return true;
+  };
+  return hooks;
+}
+
 int Run(const HeadlessOptions& o, Prepared& prepared) {
   // From here on reads and writes go on through a signal; the run stops at the next frame
   // boundary or input call.
@@ -228,25 +245,37 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   options.provenance.script_digest = prepared.script_digest;
   Runner runner(prepared.script, std::move(options), &prepared.trace, &prepared.generations);
   ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
-  if (o.display_fault == DisplayFault::kRegister) backend.SetDriverAvailable(false);
-  if (o.display_fault == DisplayFault::kGraphics) backend.SetDisplayAvailable(false);
+  HeadlessBackend& headless = backend.Headless();
+  if (o.display_fault == DisplayFault::kRegister) headless.SetDriverAvailable(false);
+  if (o.display_fault == DisplayFault::kGraphics) headless.SetDisplayAvailable(false);
   if (o.no_mouse) TheMouseDriver().SetPresent(false);
   // Frames whose picture nobody can capture are computed without their raster work.
-  backend.SetPictureQuery([&runner] { return runner.PictureMayBeCaptured(); });
+  headless.SetPictureQuery([&runner] { return runner.PictureMayBeCaptured(); });
   SetRandomState(o.seed);
   // The program sets it first at its first generation change; the trace shows 0 until then.
   TheWorld.TotalFitness = 0;
 
-  const bool replay = !o.replay_path.empty();
-  SessionRig rig(runner, backend, replay ? &prepared.session : nullptr, !o.script_path.empty());
-  if (!o.to_script_path.empty()) rig.ConvertToScript(o.to_script_path, prepared.session);
+  SessionRig rig(backend, {&runner, &backend});
+  if (!o.replay_path.empty()) {
+    rig.Replay(prepared.session, false, ReplayHooks(runner, !o.script_path.empty()));
+  }
+  // The written script is one of the files made once the run has ended; a recording is
+  // closed with the runner's streams, before the trace's end line reaches the disk.
+  std::string summary;
+  if (!o.to_script_path.empty()) {
+    rig.ConvertToScript(o.to_script_path, prepared.session);
+    runner.AddFinalFile("the script", [&rig, &summary](const WholeFileAbandon& abandon) {
+      return rig.WriteScript(summary, abandon);
+    });
+  }
   if (!o.record_path.empty()) {
     Session header;
     header.origin = "headless";
     header.seed = o.seed;
     header.mouse = !o.no_mouse;
     std::string error;
-    if (!rig.Record(o.record_path, header, error)) return Refuse(prepared, error);
+    if (!rig.Record(o.record_path, header, false, error)) return Refuse(prepared, error);
+    runner.AddStream([&rig] { return rig.FinishRecording(); });
   }
 
   InstallBackend(&rig.Front());
@@ -255,7 +284,7 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
   const int code = runner.Finish(program_code);
-  if (!rig.Summary().empty()) std::fprintf(stderr, "%s\n", rig.Summary().c_str());
+  if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return code;
 }
 
