@@ -27,11 +27,6 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
 
 void Runner::SetupScreenEntered() {
   in_run_ = false;
-  player_.SetupEntered();
-}
-
-void Runner::SetupScreenLeft() {
-  player_.SetupLeft();
 }
 
 void Runner::PopulationCreated(const World& world) {
@@ -73,7 +68,6 @@ void Runner::GenerationChanged(const World& world) {
 
 void Runner::FrameBegins(int64_t frame) {
   frame_ = frame;
-  player_.FrameBegins(frame);
 }
 
 void Runner::FrameShown(int64_t frame, const World& world) {
@@ -95,9 +89,6 @@ void Runner::FrameShown(int64_t frame, const World& world) {
     EndRun(EndReason::kError,
            "movie: cannot make " + QuotedPath(options_.movie_path) + ": " + movie_->Error());
   }
-  // ESC was read in this frame: the loop ends with it, and what the script holds after
-  // the ESC waits for the next run.
-  if (world.ReturnToMenu) player_.FrameLoopEnded();
   if (generation_reached_) EndRun(EndReason::kGenerations, "");
   if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
   StopIfInterrupted();

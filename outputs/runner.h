@@ -1,7 +1,8 @@
 #pragma once
-// Watches the program through the run observer: feeds the phases to the script player,
-// writes the trace, the generations table and the screenshots of chosen frames, and ends
-// the run at the frame limit.
+// Watches the program through the run observer: writes the trace, the generations table
+// and the screenshots of chosen frames, and ends the run at the frame limit. Its script
+// player is played by the scripted input in front of the backend, which tells it the
+// program's phases too.
 
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,6 @@ class Runner : public RunObserver, public RunEnder {
   ScriptPlayer& Player() { return player_; }
 
   void SetupScreenEntered() override;
-  void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;
   void GenerationEnding(const World& world) override;
   void GenerationChanged(const World& world) override;

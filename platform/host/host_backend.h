@@ -38,9 +38,12 @@ class HostBackend : public Backend {
   void SetHostNote(const std::string& note) override;
   // While a session replays the person's keys and pointer go nowhere; the controls work.
   void SetPersonInput(bool on) override { person_input_ = on; }
-  // Off while a script feeds the program at its input calls: a key test or pointer read
-  // that finds nothing new must not then sleep until a host event (none would come).
-  void SetPollingSleeps(bool on) { polling_sleeps_ = on; }
+  // While a script feeds the program at its input calls, a key test or pointer read that
+  // finds nothing new must not then sleep until a host event (none would come).
+  void SetScriptPlays(bool on) override {
+    person_input_ = !on;
+    polling_sleeps_ = !on;
+  }
   // Off where no display retrace can be waited for (a page, drawn at the browser's own
   // pace): the retrace bit then alternates at every read, as at the faster speeds, and the
   // frame loop's one wait is the clock's tick.
