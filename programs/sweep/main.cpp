@@ -11,6 +11,7 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -476,6 +477,21 @@ int Collect(const Sweep& s, int compared) {
   return 0;
 }
 
+// A folder of an experiment run before folders were marked: its runs, and nothing but the
+// names a sweep writes.
+bool MadeBeforeMarkers(const fs::path& out) {
+  static const char* const kOwn[] = {"runs",        "slurm",     "generations.csv",
+                                     "summary.csv", "long.csv",  "tests.csv",
+                                     "chart.svg",   "chart.png", "datapackage.json"};
+  std::error_code ec;
+  if (!fs::is_directory(out / "runs", ec)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(std::begin(kOwn), std::end(kOwn), name) == std::end(kOwn)) return false;
+  }
+  return !ec;
+}
+
 // Makes the experiment's folder, or finds one that a sweep made, and marks it as the
 // experiment's. Returns "" or the reason it cannot be used.
 std::string PrepareFolder(const fs::path& out) {
@@ -485,7 +501,7 @@ std::string PrepareFolder(const fs::path& out) {
     return "--out '" + out.string() + "' is not a folder";
   }
   if (fs::is_directory(out, ec) && !fs::exists(marker, ec) &&
-      fs::directory_iterator(out, ec) != fs::directory_iterator()) {
+      fs::directory_iterator(out, ec) != fs::directory_iterator() && !MadeBeforeMarkers(out)) {
     return "--out '" + out.string() + "' holds files that no sweep made (it has no " + kMarkerName +
            "): give a new or an empty folder";
   }

@@ -647,6 +647,14 @@ def case_folders_a_sweep_may_not_use():
         code, _, err = sweep(verb, exp, "--out", os.path.join(blocker, "out"))
         check(code == 2 and len(err.splitlines()) == 1 and "Not a directory" in err,
               f"{verb}: {code} {err}")
+    # A folder that a sweep made before folders were marked is taken over.
+    older = path("older sweep")
+    shutil.rmtree(older, ignore_errors=True)
+    check(sweep("run", exp, "--out", older)[0] == 0, "a first run")
+    os.remove(os.path.join(older, ".evofield-sweep"))
+    os.remove(os.path.join(older, ".lock"))
+    check(sweep("collect", exp, "--out", older)[0] == 0, "an older sweep's folder")
+    check(os.path.isfile(os.path.join(older, ".evofield-sweep")), "marked now")
     # An empty folder is taken, and marked as the experiment's.
     empty = path("empty folder")
     shutil.rmtree(empty, ignore_errors=True)
