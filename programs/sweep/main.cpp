@@ -85,8 +85,9 @@ std::string ExecutableDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
+// The runner's command of a run, writing its table and movie to the paths given.
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
-                                         const std::string& generations) {
+                                         const std::string& generations, const std::string& movie) {
   const fs::path dir = RunDir(s.out, plan.task);
   std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
                                     std::to_string(s.experiment.frames)};
@@ -97,6 +98,12 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
   for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
                                   std::string("--generations"), generations}) {
     words.push_back(word);
+  }
+  if (s.experiment.movie) {
+    for (const std::string& word : {std::string("--movie"), movie, std::string("--movie-every"),
+                                    std::to_string(s.experiment.movie_every)}) {
+      words.push_back(word);
+    }
   }
   return words;
 }
@@ -121,7 +128,7 @@ fs::path PartOf(const Sweep& s, int64_t task, const char* name) {
 
 void RemoveParts(const Sweep& s, int64_t task) {
   std::error_code ec;
-  for (const char* name : {"generations.csv", "run.json", "run.json.part"}) {
+  for (const char* name : {"generations.csv", "movie.gif", "run.json", "run.json.part"}) {
     fs::remove(PartOf(s, task, name), ec);
   }
 }
@@ -132,8 +139,8 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   error = WriteRunScript(s, plan);
   if (!error.empty()) return false;
   RemoveParts(s, task);
-  std::vector<std::string> words =
-      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string());
+  std::vector<std::string> words = HeadlessCommand(
+      s, plan, PartOf(s, task, "generations.csv").string(), PartOf(s, task, "movie.gif").string());
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -192,11 +199,12 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   return true;
 }
 
-// After a run's process has ended well: its table, then, last, its provenance.
+// After a run's process has ended well: its table and its movie, then, last, its provenance.
 std::string FinishRun(const Sweep& s, int64_t task) {
   const fs::path dir = RunDir(s.out, task);
   std::error_code ec;
   fs::rename(PartOf(s, task, "generations.csv"), dir / "generations.csv", ec);
+  if (!ec && s.experiment.movie) fs::rename(PartOf(s, task, "movie.gif"), dir / "movie.gif", ec);
   if (!ec) fs::rename(PartOf(s, task, "run.json"), dir / "run.json", ec);
   return ec ? "cannot rename the outputs of run " + std::to_string(task) + ": " + ec.message() : "";
 }
@@ -353,9 +361,11 @@ int Plan(const Sweep& s) {
     const RunPlan plan = PlanOfRun(s.experiment, task);
     const std::string error = WriteRunScript(s, plan);
     if (!error.empty()) return Complain(error);
-    const std::string generations = (RunDir(s.out, task) / "generations.csv").string();
+    const fs::path dir = RunDir(s.out, task);
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, plan, generations)).c_str());
+                ShellLine(HeadlessCommand(s, plan, (dir / "generations.csv").string(),
+                                          (dir / "movie.gif").string()))
+                    .c_str());
   }
   return 0;
 }
