@@ -352,11 +352,15 @@ void DrawWithCairo(cairo_t* cr, const Drawing& d) {
 }  // namespace
 
 double TextWidth(const std::string& text, double size, bool bold) {
-  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  static cairo_t* cr = cairo_create(surface);
+  // A context of its own each time: one kept for the process would hold the font's caches
+  // past its end.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
   SelectFont(cr, size, bold);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
   return extents.x_advance;
 }
 

@@ -66,9 +66,14 @@ Status WriteGenerationPlot(const std::string& path, const std::vector<Generation
                                       "over generations.";
     return WriteChart(chart, path, abandon);
   }
-  ChartPanel fitness{"Fitness of the ended generation", "fitness", {}};
+  ChartPanel fitness{"Fitness of the ended generation", "fitness (points)", {}};
   std::vector<ChartPanel> genes;
-  for (const char* title : kGeneTitles) genes.push_back({title, std::string("mean ") + title, {}});
+  for (const char* title : kGeneTitles) {
+    // Spd bounds a velocity and Rebound is one; the other genes are doses and factors.
+    const bool speed = std::string(title) == "Spd" || std::string(title) == "Rebound";
+    genes.push_back(
+        {title, std::string("mean ") + title + (speed ? " (pixels per frame)" : ""), {}});
+  }
   for (const GenerationRow& row : rows) {
     if (row.generation == 0) {
       // A new population: a new line in every panel.
