@@ -31,21 +31,49 @@ inline constexpr std::array<GridSetting, kGridSettings> kGridSettingsInOrder = {
     {"NeighbourCount", 2},
 }};
 
+// Replicate k of an experiment with `replicates` starts k times this many draws after
+// state 0, so two replicates share draws only when a run makes more than this many.
+inline constexpr uint64_t kDefaultReplicateSpacing = uint64_t{1} << 22;
+// A run script larger than this is refused when the experiment is read.
+inline constexpr int64_t kRunScriptLimit = 16000000;
+
+// How `collect` draws the experiment's chart (the file's [chart] section).
+struct ChartOptions {
+  std::string band = "sd";           // "sd", "se" or "ci95": the band around each mean
+  std::vector<std::string> columns;  // the runner's columns charted; empty: the default ones
+  int64_t from = 0, to = -1;         // the generations shown; to -1: to the last
+  int facet = -1;  // a setting in kGridSettingsInOrder: a small panel per value; -1: none
+};
+
 struct Experiment {
   std::string description;  // a line for people; the charts' title
-  int64_t frames = 0;
+  int64_t frames = 0;       // the frame limit of each run, also with `generations`
+  int64_t generations = 0;  // each run ends at this generation; 0: at the frame limit
+  // The starting states of the random source, one run each per settings combination: the
+  // `seeds` as given, or the replicates' states.
   std::vector<uint32_t> seeds;
+  int64_t replicates = 0;  // 0: the seeds were given
+  uint64_t replicate_spacing = kDefaultReplicateSpacing;
   bool auto_mode = false;
   int64_t stranger_every = 0;    // 0: none
   int64_t generation_every = 0;  // 0: none
+  // Each run's movie, runs/I/movie.gif, of the frames whose number is a multiple of
+  // movie_every.
+  bool movie = false;
+  int64_t movie_every = 1;
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
+  ChartOptions chart;
+  std::string slurm_time;  // "HH:MM:SS": each Slurm task's time limit; "" for the cluster's
 
-  // Settings combinations times seeds.
+  // Settings combinations times seeds, held at INT64_MAX where it would pass it.
   int64_t RunCount() const;
   int64_t CombinationCount() const;
 };
+
+// The starting state of replicate k (from 1): k * spacing draws after state 0.
+uint32_t ReplicateState(uint64_t k, uint64_t spacing);
 
 // The settings and seed of one run.
 struct RunPlan {
@@ -65,6 +93,10 @@ RunPlan PlanOfRun(const Experiment& experiment, int64_t task);
 bool ReadExperiment(const std::string& path, Experiment& experiment, std::string& error);
 bool ParseExperiment(const std::string& text, const std::string& name, Experiment& experiment,
                      std::string& error);
+
+// Whether `text` is a time limit as Slurm takes it here: hours, then minutes and seconds
+// below 60 ("12:00:00", "0:30:00").
+bool IsSlurmTime(const std::string& text);
 
 // The text of the real `value` as the editor takes it: the shortest fixed-point form that
 // reads back as the same double.

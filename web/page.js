@@ -401,7 +401,9 @@ class Instance {
           statusLine.dataset.firstFrameMs = String(Math.round(performance.now()));
       },
       status(s) {
-        if (!self.stopping) self.showStatus(s);
+        if (self.stopping) return;
+        self.showStatus(s);
+        showRecordGif(s);
       },
       cursor(drawn) {
         if (!self.stopping) picture.classList.toggle("no-cursor", drawn);
@@ -412,11 +414,18 @@ class Instance {
       screenshot(rgba) {
         if (!self.stopping) saveScreenshot(rgba);
       },
+      movie(bytes) {
+        if (!self.stopping) download(new Blob([bytes], {type: "image/gif"}), timeName("gif"));
+      },
+      movieFailed(reason) {
+        if (!self.stopping) showMessage("The GIF was not saved: " + reason + ".", "alert");
+      },
       ended(code) {
         self.ended = true;
         if (self.counted) countProgram(-1);
         for (const resolve of self.endWaiters) resolve();
         if (self.stopping) return;
+        showRecordGif({movie: false});
         statusLine.dataset.state = "ended";
         statusLine.dataset.paused = "false";
         setStatusText(describe({state: "ended"}));
@@ -461,7 +470,7 @@ class Instance {
       },
     };
     for (const name of ["open", "show", "status", "cursor", "toggleFullscreen", "screenshot",
-                        "ended", "scriptError", "sessionError", "sessionDone", "scriptDone"]) {
+                        "movie", "movieFailed", "ended", "scriptError", "sessionError", "sessionDone", "scriptDone"]) {
       p[name] = guarded(p[name]);
     }
     return p;
@@ -671,13 +680,32 @@ function saveScreenshot(rgba) {
   c.width = 640;
   c.height = 350;
   c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), 640, 350), 0, 0);
-  c.toBlob((blob) => {
-    const now = new Date();
-    const pad = (v) => String(v).padStart(2, "0");
-    download(blob, "evofield-" + now.getFullYear() + pad(now.getMonth() + 1) + pad(now.getDate()) +
-                       "-" + pad(now.getHours()) + pad(now.getMinutes()) + pad(now.getSeconds()) +
-                       ".png");
-  }, "image/png");
+  c.toBlob((blob) => download(blob, timeName("png")), "image/png");
+}
+
+// A picture or a movie the program made, named by the local time as the window names its
+// own: evofield-YYYYMMDD-HHMMSS.png or .gif.
+function timeName(extension) {
+  const now = new Date();
+  const pad = (v) => String(v).padStart(2, "0");
+  return "evofield-" + now.getFullYear() + pad(now.getMonth() + 1) + pad(now.getDate()) + "-" +
+         pad(now.getHours()) + pad(now.getMinutes()) + pad(now.getSeconds()) + "." + extension;
+}
+
+// --- Record GIF: the program records the movie, with the code of the window's Ctrl+F12;
+// the page starts and stops it and saves the file the program hands over.
+
+const kToggleMovieControl = 7;  // HostControl::kToggleMovie
+
+function showRecordGif(s) {
+  const button = $("record-gif");
+  const recording = !!s.movie;
+  const label = recording ? "Stop GIF" : "Record GIF";
+  if (button.textContent !== label) button.textContent = label;
+  if (button.getAttribute("aria-pressed") !== String(recording)) {
+    button.setAttribute("aria-pressed", String(recording));
+  }
+  statusLine.dataset.movie = recording ? "recording" : "";
 }
 
 function download(blob, name) {
@@ -913,6 +941,7 @@ function wire() {
   $("fastest").addEventListener("click", () => control(kControlEvent, kSpeedFastest));
   $("fullscreen").addEventListener("click", toggleFullscreen);
   $("screenshot").addEventListener("click", () => control(kHostControl, kScreenshotControl));
+  $("record-gif").addEventListener("click", () => control(kHostControl, kToggleMovieControl));
   for (const button of document.querySelectorAll("#keys button[data-key]")) {
     button.addEventListener("click", () => current && current.type([kKeys[button.dataset.key]]));
   }

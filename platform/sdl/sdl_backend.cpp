@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/picture.h"
 #include "platform/keyboard.h"
@@ -20,6 +21,7 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
 #include "platform/system.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -132,13 +134,13 @@ uint16_t ButtonBit(Uint8 button) {
   }
 }
 
-// Where the window puts a screenshot the person asked for: the working directory, named
-// by the local time.
-std::string ScreenshotName(std::time_t now) {
+// Where the window puts a screenshot or a movie the person asked for: the working
+// directory, named by the local time ("png" or "gif").
+std::string PictureName(std::time_t now, const std::string& extension) {
   std::tm local{};
-  char name[64] = "evofield-screenshot.png";
-  if (LocalTime(now, local)) std::strftime(name, sizeof name, "evofield-%Y%m%d-%H%M%S.png", &local);
-  return name;
+  char stamp[32] = "screenshot";
+  if (LocalTime(now, local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return "evofield-" + std::string(stamp) + "." + extension;
 }
 
 // Video drivers that show nothing to a person: with only these, there is no display.
@@ -168,6 +170,8 @@ class SdlBackend final : public HostBackend {
   void ShowStatus(const RunStatus& status, const ControlState& controls, bool urgent) override;
   void ToggleFullscreen() override;
   void SaveScreenshot(const PagePixels& page) override;
+  void SaveMovie(const std::string& bytes) override;
+  void MovieFailed(const std::string& reason) override;
   void CursorShown(bool visible) override {
     cursor_drawn_ = visible;
     UpdateSystemCursor();
@@ -375,14 +379,29 @@ void SdlBackend::ToggleFullscreen() {
 }
 
 void SdlBackend::SaveScreenshot(const PagePixels& page) {
-  const std::string path = ScreenshotName(std::time(nullptr));
-  const std::string error = WritePagePng(path, page);
-  if (error.empty()) {
+  const std::string path = PictureName(std::time(nullptr), "png");
+  const Status written = WritePagePng(path, page);
+  if (written) {
     std::printf("evofield: screenshot %s\n", path.c_str());
+    std::fflush(stdout);
   } else {
-    std::printf("evofield: no screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "evofield: no screenshot: %s\n", written.Message().c_str());
   }
-  std::fflush(stdout);
+}
+
+void SdlBackend::SaveMovie(const std::string& bytes) {
+  const std::string path = PictureName(std::time(nullptr), "gif");
+  const Status written = WriteWholeFile(path, bytes);
+  if (written) {
+    std::printf("evofield: movie %s\n", path.c_str());
+    std::fflush(stdout);
+  } else {
+    MovieFailed(written.Message());
+  }
+}
+
+void SdlBackend::MovieFailed(const std::string& reason) {
+  std::fprintf(stderr, "evofield: no movie: %s\n", reason.c_str());
 }
 
 void SdlBackend::UpdateSystemCursor() {
