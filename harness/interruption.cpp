@@ -1,6 +1,8 @@
 #include "harness/interruption.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include "platform/system.h"
@@ -11,6 +13,9 @@ namespace {
 volatile std::sig_atomic_t pending = 0;
 volatile std::sig_atomic_t run_ended = 0;
 volatile std::sig_atomic_t run_exit_code = 0;
+// The line said at a second signal, made before any signal can come.
+char said_again[128];
+size_t said_again_size = 0;
 
 void OnStopSignal(int signal_number) {
   if (pending == 0) {
@@ -21,15 +26,17 @@ void OnStopSignal(int signal_number) {
   // signal handler are made here.
   const char* partial = WholeFileBeingWritten();
   if (partial != nullptr) RemoveFileAtOnce(partial);
-  static const char kSaid[] = "evofield-headless: interrupted again; stopped at once\n";
-  SayAtOnce(kSaid, sizeof kSaid - 1);
+  SayAtOnce(said_again, said_again_size);
   ExitAtOnce(run_ended != 0 ? static_cast<int>(run_exit_code)
                             : InterruptionExitCode(signal_number));
 }
 
 }  // namespace
 
-void CatchInterruptions(bool restart_calls) {
+void CatchInterruptions(bool restart_calls, const char* program) {
+  const std::string line = std::string(program) + ": interrupted again; stopped at once\n";
+  said_again_size = std::min(line.size(), sizeof said_again);
+  std::memcpy(said_again, line.data(), said_again_size);
   CatchStopSignals(OnStopSignal, restart_calls);
 }
 

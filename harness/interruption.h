@@ -1,5 +1,6 @@
 #pragma once
-// Stopping a headless run cleanly when the user or the system asks it to stop.
+// Stopping a headless run (or a sweep of them) cleanly when the user or the system asks it
+// to stop.
 //
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT are caught. The first one is only noted: the runner
 // looks for it at every frame boundary and input call and then ends the run as after a
@@ -9,10 +10,11 @@
 
 #include <string>
 
-// Installs the handlers. With `restart_calls` false a signal also breaks off a read that
-// waits (for a script typed at a terminal or fed by a pipe); with true, reads and writes
-// carry on as if nothing had happened and only the note is left.
-void CatchInterruptions(bool restart_calls);
+// Installs the handlers. With `restart_calls` false a signal also breaks off a read or a
+// wait under way (for a script typed at a terminal or fed by a pipe, for a sweep's runs);
+// with true, reads and writes carry on as if nothing had happened and only the note is
+// left. `program` names the process in the line said at a second signal.
+void CatchInterruptions(bool restart_calls, const char* program = "evofield-headless");
 
 // The number of the first signal caught, or 0.
 int PendingInterruption();

@@ -7,8 +7,13 @@
 #include "platform/mouse_driver.h"
 #include "sim/world.h"
 
-SessionPlayer::SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks)
-    : ForwardingBackend(inner), session_(session), paced_(paced), hooks_(std::move(hooks)) {}
+SessionPlayer::SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks,
+                             int64_t most_idle_calls)
+    : ForwardingBackend(inner),
+      session_(session),
+      paced_(paced),
+      hooks_(std::move(hooks)),
+      most_idle_calls_(most_idle_calls) {}
 
 bool SessionPlayer::OpenDisplay() {
   const bool opened = Inner().OpenDisplay();
@@ -74,7 +79,7 @@ void SessionPlayer::PushKeyIfDue() {
 
 void SessionPlayer::Answering() {
   Inner().ServeHost();
-  if (++idle_calls_ > kMostIdleCalls) Undeliverable();
+  if (++idle_calls_ > most_idle_calls_) Undeliverable();
 }
 
 void SessionPlayer::Undeliverable() {
@@ -91,7 +96,7 @@ void SessionPlayer::Undeliverable() {
   }
   Part("session:" + std::to_string(line) + ": input call " + std::to_string(call) +
        " cannot be delivered: at frame " + std::to_string(frames_) + " the program has made " +
-       std::to_string(kMostIdleCalls) + " input calls in a row with nothing to give it, " +
+       std::to_string(most_idle_calls_) + " input calls in a row with nothing to give it, " +
        "and is at call " + std::to_string(calls_));
 }
 

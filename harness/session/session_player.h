@@ -33,7 +33,9 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
 
   // `paced`: hold each input back until the clock reaches the moment it was recorded
   // (a window replays at the recorded pace; headless runs as fast as it can).
-  SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks);
+  // `most_idle_calls`: kMostIdleCalls but for a fuzzer, which wants its inputs short.
+  SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks,
+                int64_t most_idle_calls = kMostIdleCalls);
 
   // The session's end has been reached: everything now passes to the backend behind.
   bool HandedOver() const { return handed_over_; }
@@ -79,6 +81,7 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
   MouseState pointer_;
   size_t next_start_ = 0;
   size_t next_frame_ = 0;
+  int64_t most_idle_calls_;
   int64_t idle_calls_ = 0;
 
   ElapsedTicks elapsed_;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/interruption.h"
 #include "sweep/collect.h"
 #include "sweep/experiment.h"
 #include "sweep/experiment_charts.h"
@@ -48,20 +49,10 @@ int Complain(const std::string& message) {
   return kBadInput;
 }
 
-volatile sig_atomic_t stop_signal = 0;
-void NoteSignal(int signal) {
-  stop_signal = signal;
-}
-
-// Every signal that asks a sweep or a run to stop: it ends its runs and leaves nothing half
-// written.
+// Every signal that asks a sweep or a run to stop (the runner's own service): it ends its
+// runs and leaves nothing half written. Waits for runs are broken off by it.
 void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaction(signal_number, &action, nullptr);
-  }
+  CatchInterruptions(false, "evofield-sweep");
 }
 
 struct Sweep {
@@ -261,8 +252,8 @@ int RunAll(const Sweep& s, int jobs) {
     std::fflush(stderr);
   };
   int code = 0;
-  while (stop_signal == 0) {
-    while (static_cast<int>(running.size()) < jobs && next <= total && stop_signal == 0) {
+  while (PendingInterruption() == 0) {
+    while (static_cast<int>(running.size()) < jobs && next <= total && PendingInterruption() == 0) {
       const int64_t task = next++;
       if (RunComplete(s.out, task)) {
         ++done;
@@ -304,7 +295,7 @@ int RunAll(const Sweep& s, int jobs) {
       ++failed;
     }
   }
-  if (stop_signal != 0) {
+  if (PendingInterruption() != 0) {
     // Stopped: the runs under way end now, and nothing of theirs looks complete.
     for (const auto& [pid, task] : running) kill(pid, SIGTERM);
     for (const auto& [pid, task] : running) {
@@ -318,7 +309,7 @@ int RunAll(const Sweep& s, int jobs) {
                  "evofield-sweep: stopped with %lld of %lld runs done; run it again to "
                  "go on\n",
                  static_cast<long long>(done), static_cast<long long>(total));
-    return 128 + stop_signal;
+    return InterruptionExitCode(PendingInterruption());
   }
   if (terminal) std::fputc('\n', stderr);
   if (failed > 0) {
@@ -342,18 +333,18 @@ int RunTask(const Sweep& s, int64_t task) {
   int status = 0;
   while (waitpid(child.pid, &status, 0) < 0) {
     if (errno != EINTR) break;
-    if (stop_signal != 0) kill(child.pid, SIGTERM);
+    if (PendingInterruption() != 0) kill(child.pid, SIGTERM);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && stop_signal == 0) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && PendingInterruption() == 0) {
     error = FinishRun(s, task);
   } else {
-    error = stop_signal != 0 ? "stopped" : Describe(status);
+    error = PendingInterruption() != 0 ? "stopped" : Describe(status);
   }
   if (error.empty()) return 0;
   RemoveParts(s, task);
   std::fprintf(stderr, "evofield-sweep: run %lld failed: %s\n", static_cast<long long>(task),
                error.c_str());
-  return stop_signal != 0 ? 128 + stop_signal : kRunsFailed;
+  return PendingInterruption() != 0 ? InterruptionExitCode(PendingInterruption()) : kRunsFailed;
 }
 
 int Plan(const Sweep& s) {
