@@ -1,8 +1,5 @@
 #include "outputs/charts.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "outputs/cairo_library.h"
 #include "platform/png/png_writer.h"
 
 namespace {
@@ -38,18 +36,18 @@ constexpr double kLeft = 78, kRight = 18, kTop = 26, kBottom = 44;
 
 void SetColour(cairo_t* cr, int index, double alpha = 1) {
   const Rgb& c = kPalette[static_cast<size_t>(index) % kPalette.size()];
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+  Cairo().set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
 
 void Text(cairo_t* cr, double x, double y, const std::string& text, double size, double align,
           bool bold = false) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+  Cairo().select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  Cairo().set_font_size(cr, size);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  cairo_move_to(cr, x - align * extents.x_advance, y);
-  cairo_show_text(cr, text.c_str());
+  Cairo().text_extents(cr, text.c_str(), &extents);
+  Cairo().move_to(cr, x - align * extents.x_advance, y);
+  Cairo().show_text(cr, text.c_str());
 }
 
 struct Range {
@@ -87,81 +85,81 @@ void DrawPanel(cairo_t* cr, const ChartPanel& panel, const std::string& x_title,
   const auto px = [&](double v) { return ax + (v - xl) / (xh - xl) * aw; };
   const auto py = [&](double v) { return ay + ah - (v - yl) / (yh - yl) * ah; };
 
-  cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+  Cairo().set_source_rgb(cr, 0.1, 0.1, 0.1);
   Text(cr, ax, y0 + 17, panel.title, 13, 0, true);
   // Grid and ticks.
-  cairo_set_line_width(cr, 1);
+  Cairo().set_line_width(cr, 1);
   for (const double v : yt) {
-    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
-    cairo_move_to(cr, ax, std::round(py(v)) + 0.5);
-    cairo_line_to(cr, ax + aw, std::round(py(v)) + 0.5);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+    Cairo().set_source_rgb(cr, 0.9, 0.9, 0.9);
+    Cairo().move_to(cr, ax, std::round(py(v)) + 0.5);
+    Cairo().line_to(cr, ax + aw, std::round(py(v)) + 0.5);
+    Cairo().stroke(cr);
+    Cairo().set_source_rgb(cr, 0.25, 0.25, 0.25);
     Text(cr, ax - 6, py(v) + 4, TickText(v, yt.size() > 1 ? yt[1] - yt[0] : 1), 10, 1);
   }
   for (const double v : xt) {
-    cairo_set_source_rgb(cr, 0.9, 0.9, 0.9);
-    cairo_move_to(cr, std::round(px(v)) + 0.5, ay);
-    cairo_line_to(cr, std::round(px(v)) + 0.5, ay + ah);
-    cairo_stroke(cr);
-    cairo_set_source_rgb(cr, 0.25, 0.25, 0.25);
+    Cairo().set_source_rgb(cr, 0.9, 0.9, 0.9);
+    Cairo().move_to(cr, std::round(px(v)) + 0.5, ay);
+    Cairo().line_to(cr, std::round(px(v)) + 0.5, ay + ah);
+    Cairo().stroke(cr);
+    Cairo().set_source_rgb(cr, 0.25, 0.25, 0.25);
     Text(cr, px(v), ay + ah + 15, TickText(v, xt.size() > 1 ? xt[1] - xt[0] : 1), 10, 0.5);
   }
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
-  cairo_rectangle(cr, ax + 0.5, ay + 0.5, aw, ah);
-  cairo_stroke(cr);
+  Cairo().set_source_rgb(cr, 0.3, 0.3, 0.3);
+  Cairo().rectangle(cr, ax + 0.5, ay + 0.5, aw, ah);
+  Cairo().stroke(cr);
   Text(cr, ax + aw / 2, ay + ah + 34, x_title, 11, 0.5);
-  cairo_save(cr);
-  cairo_move_to(cr, 0, 0);
-  cairo_translate(cr, x0 + 16, ay + ah / 2);
-  cairo_rotate(cr, -std::numbers::pi / 2);
+  Cairo().save(cr);
+  Cairo().move_to(cr, 0, 0);
+  Cairo().translate(cr, x0 + 16, ay + ah / 2);
+  Cairo().rotate(cr, -std::numbers::pi / 2);
   Text(cr, 0, 0, panel.y_title, 11, 0.5);
-  cairo_restore(cr);
+  Cairo().restore(cr);
 
-  cairo_save(cr);
-  cairo_rectangle(cr, ax, ay, aw, ah);
-  cairo_clip(cr);
+  Cairo().save(cr);
+  Cairo().rectangle(cr, ax, ay, aw, ah);
+  Cairo().clip(cr);
   for (const ChartSeries& s : panel.series) {
     if (s.low.size() == s.x.size() && s.high.size() == s.x.size() && !s.x.empty()) {
       SetColour(cr, s.colour, 0.18);
       for (size_t i = 0; i < s.x.size(); ++i) {
         if (i == 0)
-          cairo_move_to(cr, px(s.x[i]), py(s.high[i]));
+          Cairo().move_to(cr, px(s.x[i]), py(s.high[i]));
         else
-          cairo_line_to(cr, px(s.x[i]), py(s.high[i]));
+          Cairo().line_to(cr, px(s.x[i]), py(s.high[i]));
       }
-      for (size_t i = s.x.size(); i-- > 0;) cairo_line_to(cr, px(s.x[i]), py(s.low[i]));
-      cairo_close_path(cr);
-      cairo_fill(cr);
+      for (size_t i = s.x.size(); i-- > 0;) Cairo().line_to(cr, px(s.x[i]), py(s.low[i]));
+      Cairo().close_path(cr);
+      Cairo().fill(cr);
     }
     SetColour(cr, s.colour);
-    cairo_set_line_width(cr, 1.6);
+    Cairo().set_line_width(cr, 1.6);
     for (size_t i = 0; i < s.x.size(); ++i) {
       if (i == 0)
-        cairo_move_to(cr, px(s.x[i]), py(s.y[i]));
+        Cairo().move_to(cr, px(s.x[i]), py(s.y[i]));
       else
-        cairo_line_to(cr, px(s.x[i]), py(s.y[i]));
+        Cairo().line_to(cr, px(s.x[i]), py(s.y[i]));
     }
-    cairo_stroke(cr);
+    Cairo().stroke(cr);
     if (s.x.size() < 40) {
       for (size_t i = 0; i < s.x.size(); ++i) {
-        cairo_arc(cr, px(s.x[i]), py(s.y[i]), 2.2, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
+        Cairo().arc(cr, px(s.x[i]), py(s.y[i]), 2.2, 0, 2 * std::numbers::pi);
+        Cairo().fill(cr);
       }
     }
   }
-  cairo_restore(cr);
+  Cairo().restore(cr);
 }
 
 void DrawChart(cairo_t* cr, const Chart& chart, double height) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_set_source_rgb(cr, 0.05, 0.05, 0.05);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().paint(cr);
+  Cairo().set_source_rgb(cr, 0.05, 0.05, 0.05);
   Text(cr, 20, 30, chart.title, 18, 0, true);
-  cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+  Cairo().set_source_rgb(cr, 0.3, 0.3, 0.3);
   Text(cr, 20, 52, chart.subtitle, 11, 0);
   if (!chart.empty_note.empty()) {
-    cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+    Cairo().set_source_rgb(cr, 0.3, 0.3, 0.3);
     Text(cr, kWidth / 2, height / 2, chart.empty_note, 16, 0.5);
     return;
   }
@@ -171,17 +169,17 @@ void DrawChart(cairo_t* cr, const Chart& chart, double height) {
   if (!chart.panels.empty()) {
     for (const ChartSeries& s : chart.panels.front().series) {
       SetColour(cr, s.colour);
-      cairo_rectangle(cr, x, y - 9, 18, 10);
-      cairo_fill(cr);
-      cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
+      Cairo().rectangle(cr, x, y - 9, 18, 10);
+      Cairo().fill(cr);
+      Cairo().set_source_rgb(cr, 0.15, 0.15, 0.15);
       Text(cr, x + 24, y, s.name, 11, 0);
       cairo_text_extents_t e;
-      cairo_text_extents(cr, s.name.c_str(), &e);
+      Cairo().text_extents(cr, s.name.c_str(), &e);
       x += 24 + e.x_advance + 22;
     }
   }
   if (!chart.band_note.empty()) {
-    cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+    Cairo().set_source_rgb(cr, 0.4, 0.4, 0.4);
     Text(cr, kWidth - 20, y, chart.band_note, 10, 1);
   }
   const double w = kWidth / kColumns;
@@ -239,6 +237,7 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 }  // namespace
 
 std::string WriteChart(const Chart& chart, const std::string& path) {
+  if (std::string missing = LoadCairo(); !missing.empty()) return missing;
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
   const size_t rows =
       chart.empty_note.empty() ? (chart.panels.size() + kColumns - 1) / kColumns : 1;
@@ -247,23 +246,23 @@ std::string WriteChart(const Chart& chart, const std::string& path) {
     ChartFile out;
     out.file = file;
     cairo_surface_t* surface =
-        svg ? cairo_svg_surface_create_for_stream(WriteToFile, &out, kWidth, height)
-            : cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
-                                         static_cast<int>(height));
-    cairo_t* cr = cairo_create(surface);
+        svg ? Cairo().svg_surface_create_for_stream(WriteToFile, &out, kWidth, height)
+            : Cairo().image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(kWidth),
+                                           static_cast<int>(height));
+    cairo_t* cr = Cairo().create(surface);
     DrawChart(cr, chart, height);
-    cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
+    cairo_status_t status = Cairo().status(cr);
+    Cairo().destroy(cr);
     if (!svg && status == CAIRO_STATUS_SUCCESS) {
-      status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
+      status = Cairo().surface_write_to_png_stream(surface, WriteToFile, &out);
     }
-    cairo_surface_finish(surface);
-    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-    cairo_surface_destroy(surface);
+    Cairo().surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = Cairo().surface_status(surface);
+    Cairo().surface_destroy(surface);
     errno = 0;
     if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
     if (out.cause != 0) return std::strerror(out.cause);
-    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
+    if (status != CAIRO_STATUS_SUCCESS) return Cairo().status_to_string(status);
     return "";
   });
 }
