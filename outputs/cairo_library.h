@@ -1,9 +1,8 @@
 #pragma once
-// The chart library's functions, loaded the first time a chart is drawn: a run that draws
+// The chart library's functions, loaded the first time a chart picture is drawn: a run that draws
 // none starts without it and the libraries it needs (a third of a short run's time).
 // Where it is linked in whole (Windows), the same table points straight at it.
 
-#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <string>
@@ -24,7 +23,9 @@
   X(rotate)                         \
   X(save)                           \
   X(select_font_face)               \
+  X(set_dash)                       \
   X(set_font_size)                  \
+  X(set_line_join)                  \
   X(set_line_width)                 \
   X(set_source_rgb)                 \
   X(set_source_rgba)                \
@@ -36,7 +37,6 @@
   X(surface_finish)                 \
   X(surface_status)                 \
   X(surface_write_to_png_stream)    \
-  X(svg_surface_create_for_stream)  \
   X(text_extents)                   \
   X(translate)
 

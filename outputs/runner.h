@@ -4,6 +4,7 @@
 // the run at the frame limit.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "outputs/generations.h"
 #include "outputs/provenance.h"
 #include "outputs/trace.h"
+#include "platform/gif/gif_movie.h"
 #include "sim/run_observer.h"
 
 struct RunnerOptions {
@@ -25,6 +27,13 @@ struct RunnerOptions {
   // The trace keeps the frames whose number is a multiple of this, and every frame in which
   // a generation change happened; 1 keeps them all.
   int64_t trace_every = 1;
+  // The movie holds the frames from movie_first to movie_last whose number is a multiple of
+  // movie_every, drawn movie_scale times as large.
+  std::string movie_path;  // "" for none
+  int64_t movie_every = 1;
+  int64_t movie_first = 1;
+  int64_t movie_last = INT64_MAX;
+  int movie_scale = 1;
   Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
@@ -45,8 +54,8 @@ class Runner : public RunObserver, public RunEnder {
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
 
-  // Whether the picture of the frame being drawn can be captured, by the script or by
-  // --screenshot-frames: the runner's answer to the backend's PictureWanted.
+  // Whether the picture of the frame being drawn can be captured, by the script, by
+  // --screenshot-frames or by the movie: the runner's answer to the backend's PictureWanted.
   bool PictureMayBeCaptured() const;
 
   [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
@@ -70,11 +79,14 @@ class Runner : public RunObserver, public RunEnder {
 
  private:
   void Fail(const std::string& message);
+  bool InMovie(int64_t frame) const;
+  void WriteMovie();
 
   ScriptPlayer player_;
   RunnerOptions options_;
   TraceWriter* trace_;
   GenerationsCsv* generations_;
+  std::unique_ptr<GifMovie> movie_;
   std::vector<GenerationRow> rows_;  // for the plot
   FitnessSummary ended_generation_;  // of the generation change under way
 

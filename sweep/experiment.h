@@ -37,6 +37,14 @@ inline constexpr uint64_t kDefaultReplicateSpacing = uint64_t{1} << 22;
 // A run script larger than this is refused when the experiment is read.
 inline constexpr int64_t kRunScriptLimit = 16000000;
 
+// How `collect` draws the experiment's chart (the file's [chart] section).
+struct ChartOptions {
+  std::string band = "sd";           // "sd", "se" or "ci95": the band around each mean
+  std::vector<std::string> columns;  // the runner's columns charted; empty: the default ones
+  int64_t from = 0, to = -1;         // the generations shown; to -1: to the last
+  int facet = -1;  // a setting in kGridSettingsInOrder: a small panel per value; -1: none
+};
+
 struct Experiment {
   std::string description;  // a line for people; the charts' title
   int64_t frames = 0;       // the frame limit of each run, also with `generations`
@@ -49,9 +57,14 @@ struct Experiment {
   bool auto_mode = false;
   int64_t stranger_every = 0;    // 0: none
   int64_t generation_every = 0;  // 0: none
+  // Each run's movie, runs/I/movie.gif, of the frames whose number is a multiple of
+  // movie_every.
+  bool movie = false;
+  int64_t movie_every = 1;
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
+  ChartOptions chart;
 
   // Settings combinations times seeds, held at INT64_MAX where it would pass it.
   int64_t RunCount() const;

@@ -64,7 +64,7 @@ EM_JS(void, PageShowPicture, (const uint8_t* rgba),
 
 EM_JS(void, PageShowStatus,
       (int state, int paused, double frame, double generation, double run, int natives,
-       int strangers, double best, double mean, int speed, int urgent),
+       int strangers, double best, double mean, int speed, int urgent, int movie),
       {
         Module.evofieldPage.status({
           state : [ "setup", "running", "ended" ][state],
@@ -76,7 +76,7 @@ EM_JS(void, PageShowStatus,
           strangers : strangers,
           best : best,
           mean : mean,
-          speed : [ "x1", "x4", "fastest" ][speed], urgent : urgent != 0
+          speed : [ "x1", "x4", "fastest" ][speed], urgent : urgent != 0, movie : movie != 0
         });
       });
 
@@ -84,6 +84,12 @@ EM_JS(void, PageToggleFullscreen, (), { Module.evofieldPage.toggleFullscreen(); 
 EM_JS(void, PageScreenshot, (const uint8_t* rgba), {
   Module.evofieldPage.screenshot(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4));
 });
+// A copy of the movie's bytes: the program's memory may move before the page saves them.
+EM_JS(void, PageMovie, (const char* bytes, double size), {
+  Module.evofieldPage.movie(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, PageMovieFailed, (const char* reason),
+      { Module.evofieldPage.movieFailed(UTF8ToString(reason)); });
 EM_JS(void, PageCursor, (int drawn), { Module.evofieldPage.cursor(drawn != 0); });
 EM_JS(void, PageEnded, (int code), { Module.evofieldPage.ended(code); });
 EM_JS(void, PageScriptError, (int line, const char* message),
@@ -197,7 +203,7 @@ class WebBackend final : public HostBackend {
     PageShowStatus(static_cast<int>(s.state), c.paused ? 1 : 0, static_cast<double>(s.frame),
                    static_cast<double>(s.generation), static_cast<double>(s.run), s.natives,
                    s.strangers, static_cast<double>(s.best_fitness), s.mean_fitness,
-                   static_cast<int>(c.speed), urgent ? 1 : 0);
+                   static_cast<int>(c.speed), urgent ? 1 : 0, c.recording_movie ? 1 : 0);
   }
   void ToggleFullscreen() override { PageToggleFullscreen(); }
   void SaveScreenshot(const PagePixels& page) override {
@@ -207,6 +213,10 @@ class WebBackend final : public HostBackend {
     ToRgba(argb.data(), rgba);
     PageScreenshot(rgba.data());
   }
+  void SaveMovie(const std::string& bytes) override {
+    PageMovie(bytes.data(), static_cast<double>(bytes.size()));
+  }
+  void MovieFailed(const std::string& reason) override { PageMovieFailed(reason.c_str()); }
   void CursorShown(bool visible) override {
     if (visible == cursor_drawn_) return;
     cursor_drawn_ = visible;

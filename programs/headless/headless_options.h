@@ -13,6 +13,7 @@ enum class DisplayFault { kNone, kRegister, kGraphics };
 struct HeadlessOptions {
   // Two traces to compare, and nothing else done; empty for a run.
   std::vector<std::string> compare;
+  bool summary = false;          // with compare: how the runs diverge, not only where
   std::string script_path;       // "" for the one line 'key S'; "-" for standard input
   int64_t frame_limit = 1000;    // 0: no limit (a replay's default)
   int64_t until_generation = 0;  // 0: none
@@ -24,6 +25,13 @@ struct HeadlessOptions {
   std::string generations_path;
   std::string plot_path;
   std::string provenance_path;
+  // The movie: the frames from movie_first to movie_last whose number is a multiple of
+  // movie_every, drawn movie_scale times as large.
+  std::string movie_path;
+  int64_t movie_every = 1;
+  int64_t movie_first = 1;
+  int64_t movie_last = INT64_MAX;
+  int movie_scale = 1;
   bool no_mouse = false;
   DisplayFault display_fault = DisplayFault::kNone;
   std::string record_path;

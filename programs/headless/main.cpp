@@ -102,6 +102,7 @@ std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& scrip
     files.push_back({"--generations", o.generations_path, RunnerFile::Dash::kStdout});
   }
   if (!o.plot_path.empty()) files.push_back({"--plot", o.plot_path});
+  if (!o.movie_path.empty()) files.push_back({"--movie", o.movie_path});
   if (!o.provenance_path.empty()) files.push_back({"--provenance", o.provenance_path});
   if (!o.replay_path.empty()) files.push_back({"--replay", o.replay_path});
   if (!o.record_path.empty()) files.push_back({"--record", o.record_path});
@@ -135,9 +136,11 @@ std::string CheckPictures(const HeadlessOptions& o, const Script& script) {
       }
     }
   }
-  // The plot and the provenance are both made beside their place and renamed into it.
+  // The plot, the movie and the provenance are all made beside their place and renamed into
+  // it.
   for (const auto& [option, file] :
        {std::pair<const char*, const std::string&>{"--plot", o.plot_path},
+        {"--movie", o.movie_path},
         {"--provenance", o.provenance_path}}) {
     if (file.empty()) continue;
     if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
@@ -163,6 +166,11 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   options.screenshot_dir = o.screenshot_dir;
   options.screenshot_frames = o.screenshot_frames;
   options.plot_path = o.plot_path;
+  options.movie_path = o.movie_path;
+  options.movie_every = o.movie_every;
+  options.movie_first = o.movie_first;
+  options.movie_last = o.movie_last;
+  options.movie_scale = o.movie_scale;
   options.trace_every = o.trace_every;
   options.provenance_path = o.provenance_path;
   options.provenance.seed = o.seed;
@@ -276,7 +284,8 @@ int Main(int argc, char** argv) {
     return parsed.exit_code;
   }
   HeadlessOptions& options = *parsed.options;
-  if (!options.compare.empty()) return CompareTraces(options.compare[0], options.compare[1]);
+  if (!options.compare.empty())
+    return CompareTraces(options.compare[0], options.compare[1], options.summary);
   Prepared prepared;
   if (const int code = Prepare(options, prepared); code != 0) return code;
   return Run(options, prepared);

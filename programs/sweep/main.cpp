@@ -84,8 +84,9 @@ std::string ExecutableDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
+// The runner's command of a run, writing its table and movie to the paths given.
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
-                                         const std::string& generations) {
+                                         const std::string& generations, const std::string& movie) {
   const fs::path dir = RunDir(s.out, plan.task);
   std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
                                     std::to_string(s.experiment.frames)};
@@ -96,6 +97,12 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
   for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
                                   std::string("--generations"), generations}) {
     words.push_back(word);
+  }
+  if (s.experiment.movie) {
+    for (const std::string& word : {std::string("--movie"), movie, std::string("--movie-every"),
+                                    std::to_string(s.experiment.movie_every)}) {
+      words.push_back(word);
+    }
   }
   return words;
 }
@@ -120,7 +127,7 @@ fs::path PartOf(const Sweep& s, int64_t task, const char* name) {
 
 void RemoveParts(const Sweep& s, int64_t task) {
   std::error_code ec;
-  for (const char* name : {"generations.csv", "run.json", "run.json.part"}) {
+  for (const char* name : {"generations.csv", "movie.gif", "run.json", "run.json.part"}) {
     fs::remove(PartOf(s, task, name), ec);
   }
 }
@@ -131,8 +138,8 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   error = WriteRunScript(s, plan);
   if (!error.empty()) return false;
   RemoveParts(s, task);
-  std::vector<std::string> words =
-      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string());
+  std::vector<std::string> words = HeadlessCommand(
+      s, plan, PartOf(s, task, "generations.csv").string(), PartOf(s, task, "movie.gif").string());
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -191,11 +198,12 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   return true;
 }
 
-// After a run's process has ended well: its table, then, last, its provenance.
+// After a run's process has ended well: its table and its movie, then, last, its provenance.
 std::string FinishRun(const Sweep& s, int64_t task) {
   const fs::path dir = RunDir(s.out, task);
   std::error_code ec;
   fs::rename(PartOf(s, task, "generations.csv"), dir / "generations.csv", ec);
+  if (!ec && s.experiment.movie) fs::rename(PartOf(s, task, "movie.gif"), dir / "movie.gif", ec);
   if (!ec) fs::rename(PartOf(s, task, "run.json"), dir / "run.json", ec);
   return ec ? "cannot rename the outputs of run " + std::to_string(task) + ": " + ec.message() : "";
 }
@@ -352,9 +360,11 @@ int Plan(const Sweep& s) {
     const RunPlan plan = PlanOfRun(s.experiment, task);
     const std::string error = WriteRunScript(s, plan);
     if (!error.empty()) return Complain(error);
-    const std::string generations = (RunDir(s.out, task) / "generations.csv").string();
+    const fs::path dir = RunDir(s.out, task);
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, plan, generations)).c_str());
+                ShellLine(HeadlessCommand(s, plan, (dir / "generations.csv").string(),
+                                          (dir / "movie.gif").string()))
+                    .c_str());
   }
   return 0;
 }
@@ -408,8 +418,8 @@ std::string TaskList(const std::vector<int64_t>& tasks) {
   return list;
 }
 
-int Collect(const Sweep& s) {
-  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns());
+int Collect(const Sweep& s, int compared) {
+  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns(s.experiment), compared);
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
@@ -498,6 +508,7 @@ int Main(int argc, char** argv) {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t task = 0;
   int64_t max_runs = kDefaultMaxRuns;
+  std::string compare;
   std::string headless;
   const auto common = [&](CLI::App* verb) {
     verb->add_option("EXP", experiment_path, "the experiment file (TOML)")->required();
@@ -519,6 +530,11 @@ int Main(int argc, char** argv) {
   CLI::App* collect =
       app.add_subcommand("collect", "gather the runs into tables and draw the charts");
   for (CLI::App* verb : {plan, run, slurm, parallel, collect}) common(verb);
+  collect
+      ->add_option("--compare", compare,
+                   "compare each two values of SETTING under each combination of the others "
+                   "(tests.csv)")
+      ->type_name("SETTING");
   run->add_option("-j,--jobs", jobs, "runs at a time (default: every core)")
       ->check(CLI::Range(1, 100000));
   run->add_option("--task", task, "run only run I (what a scheduler's job calls)")->type_name("I");
@@ -553,6 +569,17 @@ int Main(int argc, char** argv) {
   s.headless = !headless.empty()
                    ? Absolute(headless).string()
                    : (here.empty() ? "evofield-headless" : here + "/evofield-headless");
+  int compared = -1;
+  if (!compare.empty()) {
+    for (int i = 0; i < kGridSettings; ++i) {
+      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)].name) compared = i;
+    }
+    if (compared < 0)
+      return Complain("--compare: '" + compare + "' is not one of the eight settings");
+    if (s.experiment.grid[static_cast<size_t>(compared)].size() < 2) {
+      return Complain("--compare " + compare + ": the experiment gives it fewer than two values");
+    }
+  }
   const bool one_task = run->count("--task") > 0;
   if (one_task && task < 1)
     return Complain("--task " + std::to_string(task) + ": task numbers begin at 1");
@@ -579,7 +606,7 @@ int Main(int argc, char** argv) {
   if (*run) return task > 0 ? RunTask(s, task) : RunAll(s, jobs);
   if (*slurm) return Slurm(s);
   if (*parallel) return Parallel(s);
-  return Collect(s);
+  return Collect(s, compared);
 }
 
 }  // namespace
