@@ -1,5 +1,5 @@
 #pragma once
-// The chart library's functions, loaded the first time a chart picture is drawn: a run that draws
+// The chart library's functions, loaded the first time a chart is drawn: a run that draws
 // none starts without it and the libraries it needs (a third of a short run's time).
 // Where it is linked in whole (Windows), the same table points straight at it.
 

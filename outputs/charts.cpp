@@ -410,10 +410,8 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 std::string WriteChart(const Chart& chart, const std::string& path) {
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
-  // A picture is rasterised by the chart library; an SVG is written here.
-  if (!svg) {
-    if (std::string missing = LoadCairo(); !missing.empty()) return missing;
-  }
+  // The chart library measures the text, for an SVG too.
+  if (std::string missing = LoadCairo(); !missing.empty()) return missing;
   const Drawing drawing = LayChart(chart);
   return WritePictureFile(path, [&](std::FILE* file) -> std::string {
     ChartFile out;
