@@ -1,5 +1,8 @@
 #include "outputs/cairo_library.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #if defined(EVOFIELD_CAIRO_ON_DEMAND)
 #include <dlfcn.h>
 #endif
@@ -34,5 +37,11 @@ std::string LoadCairo() {
 }
 
 const CairoFunctions& Cairo() {
+  // Whoever draws has asked LoadCairo first; this only covers a caller that lays a chart
+  // out directly, which cannot go on without the library.
+  if (const std::string missing = LoadCairo(); !missing.empty()) {
+    std::fprintf(stderr, "%s\n", missing.c_str());
+    std::abort();
+  }
   return functions;
 }

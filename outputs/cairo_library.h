@@ -48,5 +48,5 @@ struct CairoFunctions {
 
 // Loads the library once; "" when it is there, else why it is not.
 std::string LoadCairo();
-// The functions, once LoadCairo has succeeded.
+// The functions, loaded if they were not yet (a program that cannot load them ends).
 const CairoFunctions& Cairo();
