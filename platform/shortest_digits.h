@@ -106,7 +106,7 @@ inline int Compare(const Big& a, const Big& b) {
   return 0;
 }
 
-// The same operations on 128-bit numbers.
+// The same operations on 64-bit and 128-bit numbers.
 __extension__ typedef unsigned __int128 Wide;
 inline Wide ShiftLeft(Wide a, int bits) {
   return a << bits;
@@ -116,6 +116,31 @@ inline Wide Times(Wide a, uint32_t factor) {
 }
 inline int Compare(Wide a, Wide b) {
   return a < b ? -1 : (a > b ? 1 : 0);
+}
+inline uint64_t ShiftLeft(uint64_t a, int bits) {
+  return a << bits;
+}
+inline uint64_t Times(uint64_t a, uint32_t factor) {
+  return a * factor;
+}
+inline int Compare(uint64_t a, uint64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// The next digit, r / s (below 10), leaving the remainder in r.
+template <class N>
+int TakeDigit(N& r, const N& s) {
+  int digit = 0;
+  while (Compare(r, s) >= 0) {
+    r = r - s;
+    ++digit;
+  }
+  return digit;
+}
+inline int TakeDigit(uint64_t& r, const uint64_t& s) {
+  const auto digit = static_cast<int>(r / s);
+  r %= s;
+  return digit;
 }
 
 template <class N>
@@ -184,11 +209,7 @@ Decimal Generate(uint64_t f, int e, bool lower_closer, int k) {
     r = Times(r, 10);
     m_plus = Times(m_plus, 10);
     m_minus = Times(m_minus, 10);
-    int digit = 0;
-    while (Compare(r, s) >= 0) {
-      r = r - s;
-      ++digit;
-    }
+    int digit = TakeDigit(r, s);
     const int low = Compare(r, m_minus);
     const int high = Compare(r + m_plus, s);
     const bool low_ok = even ? low <= 0 : low < 0;     // these digits are in reach
@@ -238,6 +259,11 @@ inline Decimal ShortestDigits(double value) {
   // The place of the first digit, from the value's binary length: exact or one too low.
   const int binary_exponent = e + std::bit_width(f) - 1;  // 2^this <= value < 2^(this+1)
   const int k = static_cast<int>(std::ceil(binary_exponent * 0.30102999566398119521 - 1e-9));
+  // Every number held stays below 20 s. Below 1, s is 2^(2 - e) at most; from 1 up to
+  // 2^53 it is at most ten times r, which is below 2^55: what a run writes needs 64 bits.
+  if (e < 0 && (k >= 0 || 2 - e <= 59)) {
+    return shortest::Generate<uint64_t>(f, e, lower_closer, k);
+  }
   if (e >= -120 && e <= 60) return shortest::Generate<shortest::Wide>(f, e, lower_closer, k);
   return shortest::Generate<shortest::Big>(f, e, lower_closer, k);
 }
