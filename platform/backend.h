@@ -42,6 +42,14 @@ class Backend {
   virtual void SetHostNote(const std::string& note) { (void)note; }
   // Whether the person's keys and pointer reach the program (host controls always work).
   virtual void SetPersonInput(bool on) { (void)on; }
+  // Whether a script feeds the program at its input calls: the person's keys and pointer
+  // then go nowhere (host controls still work), and a poll that finds nothing new does not
+  // sleep until a host event (none would bring the script's next event).
+  virtual void SetScriptPlays(bool on) { (void)on; }
+  // At an input call answered in front of this backend (a session replayed): the host's
+  // own events and signals are handled here, every few milliseconds, however long the
+  // calls keep away from the backend's own input calls. May end the program.
+  virtual void ServeHost() {}
 };
 
 // Passes every call on to another backend; the session recorder and player override the
@@ -65,6 +73,8 @@ class ForwardingBackend : public Backend {
   uint32_t PeekTicks() override { return inner_.PeekTicks(); }
   void SetHostNote(const std::string& note) override { inner_.SetHostNote(note); }
   void SetPersonInput(bool on) override { inner_.SetPersonInput(on); }
+  void SetScriptPlays(bool on) override { inner_.SetScriptPlays(on); }
+  void ServeHost() override { inner_.ServeHost(); }
 
  protected:
   Backend& Inner() { return inner_; }

@@ -1,6 +1,9 @@
 #include "harness/session/session_file.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -119,6 +122,7 @@ class Reader {
       return Fail("two events at one call");
     }
     key.tick = tick_;
+    key.line = line_;
     s_.keys.push_back(key);
     return true;
   }
@@ -136,6 +140,7 @@ class Reader {
     if (!s_.keys.empty() && s_.keys.back().read == p.call) return Fail("two events at one call");
     p.state = {buttons, x, y};
     p.tick = tick_;
+    p.line = line_;
     s_.pointers.push_back(p);
     return true;
   }
@@ -203,6 +208,7 @@ class Reader {
     }
     if (!Number(w[2], s_.end.call) || s_.end.call < call_) return Fail("bad end call");
     s_.end.tick = tick_;
+    s_.end.line = line_;
     ended_ = true;
     return true;
   }
@@ -220,11 +226,13 @@ class Reader {
 }  // namespace
 
 bool ParseSession(std::istream& in, Session& session, std::string& error) {
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   session = Session{};
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   const std::string magic = std::string(kMagic) + " ";
   const size_t first_end = text.find('\n');
-  const std::string first = text.substr(0, first_end);
+  std::string first = text.substr(0, first_end);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
   int version = 0;
   if (first.rfind(magic, 0) != 0 || !Number(first.substr(magic.size()), version)) {
     error = "not an evofield session";
@@ -307,4 +315,23 @@ std::string SessionText::End(const SessionEnd& end) {
   text += Checkpoint('e', end.checkpoint.digest);
   text += std::string("end ") + EndKindName(end.kind) + " " + std::to_string(end.call) + "\n";
   return text;
+}
+
+bool LoadSession(const std::string& path, Session& session, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read session '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  if (!ParseSession(in, session, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+std::string HostReplayProblem(const Session& session) {
+  if (session.seed == 0 && session.mouse) return {};
+  return "a session with a seed or without a mouse replays only in evofield-headless";
 }

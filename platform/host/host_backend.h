@@ -38,9 +38,12 @@ class HostBackend : public Backend {
   void SetHostNote(const std::string& note) override;
   // While a session replays the person's keys and pointer go nowhere; the controls work.
   void SetPersonInput(bool on) override { person_input_ = on; }
-  // Off while a script feeds the program at its input calls: a key test or pointer read
-  // that finds nothing new must not then sleep until a host event (none would come).
-  void SetPollingSleeps(bool on) { polling_sleeps_ = on; }
+  // While a script feeds the program at its input calls, a key test or pointer read that
+  // finds nothing new must not then sleep until a host event (none would come).
+  void SetScriptPlays(bool on) override {
+    person_input_ = !on;
+    polling_sleeps_ = !on;
+  }
   // Off where no display retrace can be waited for (a page, drawn at the browser's own
   // pace): the retrace bit then alternates at every read, as at the faster speeds, and the
   // frame loop's one wait is the clock's tick.
@@ -131,6 +134,10 @@ class HostBackend : public Backend {
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
   void Service();     // take events, pause if asked, then present when due
   void TakeEvents();  // pumps the host's events unless that was done within a millisecond
+ public:
+  void ServeHost() override;
+
+ private:
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
@@ -178,6 +185,7 @@ class HostBackend : public Backend {
   int64_t last_probe_ns_ = 0;
   int64_t last_rest_ns_ = 0;               // when the program last slept or breathed
   int64_t last_pump_ns_ = -1'000'000'000;  // when the host's events were last taken
+  int64_t last_served_ns_ = 0;
   RunStatus::State published_state_ = RunStatus::State::kSetup;
   uint64_t published_version_ = 0;
 

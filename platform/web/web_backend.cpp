@@ -124,10 +124,7 @@ void ToRgba(const uint32_t* argb, std::vector<uint8_t>& rgba) {
 
 class WebBackend final : public HostBackend {
  public:
-  explicit WebBackend(InputSource* source)
-      : HostBackend(NsSinceMidnight(), NowMs()), source_(source) {
-    SetRetraceWaits(false);
-  }
+  WebBackend() : HostBackend(NsSinceMidnight(), NowMs()) { SetRetraceWaits(false); }
 
   bool OpenDisplay() override {
     open_ = PageOpen() != 0;
@@ -135,35 +132,6 @@ class WebBackend final : public HostBackend {
     return open_;
   }
   void CloseDisplay() override { open_ = false; }
-
-  // The script, while it plays, comes first; the person's input waits until it is done.
-  void BeforeKeyTest() override {
-    if (Scripted()) source_->BeforeKeyTest();
-    HostBackend::BeforeKeyTest();
-  }
-  void AfterKeyTest(bool found) override {
-    if (Scripted()) source_->AfterKeyTest(found);
-  }
-  void WaitForKey() override {
-    // The script gives the key, or ends (it cannot, and hands the program over).
-    while (Scripted()) {
-      source_->WaitForKey();
-      if (Keys().Available()) return;
-    }
-    HostBackend::WaitForKey();
-  }
-  void AfterKeyRead(uint8_t code) override {
-    HostBackend::AfterKeyRead(code);
-    if (Scripted()) source_->AfterKeyRead();
-  }
-  void BeforePointerRead() override {
-    if (Scripted()) source_->BeforePointerRead();
-    HostBackend::BeforePointerRead();
-  }
-  void AfterPointerRead(const MouseState& state) override {
-    HostBackend::AfterPointerRead(state);
-    if (Scripted()) source_->AfterPointerRead(state);
-  }
 
  private:
   static int64_t NowMs() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
@@ -175,13 +143,6 @@ class WebBackend final : public HostBackend {
     });
     return static_cast<int64_t>(ms * 1e6);
   }
-  bool Scripted() {
-    const bool active = source_ != nullptr && source_->Active();
-    SetPersonInput(!active);
-    SetPollingSleeps(!active);
-    return active;
-  }
-
   int64_t SteadyNs() const override { return NowMs(); }
   bool DisplayOpen() const override { return open_; }
   void PumpEvents() override;
@@ -223,7 +184,6 @@ class WebBackend final : public HostBackend {
     PageCursor(visible ? 1 : 0);
   }
 
-  InputSource* source_;
   bool open_ = false;
   bool cursor_drawn_ = false;
   int64_t status_ns_ = 0;
@@ -277,8 +237,8 @@ void WebBackend::PumpEvents() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(InputSource* source) {
-  return std::make_unique<WebBackend>(source);
+std::unique_ptr<Backend> MakeWebBackend() {
+  return std::make_unique<WebBackend>();
 }
 
 void TellPageProgramEnded(int code) {
