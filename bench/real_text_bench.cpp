@@ -73,7 +73,7 @@ void BM_ShortestRealAgreesWithToChars(benchmark::State& state) {
 }
 BENCHMARK(BM_ShortestRealAgreesWithToChars);
 
-template <char* (*kWrite)(char*, double)>
+template <char* (*Write)(char*, double)>
 void BM_WriteReal(benchmark::State& state) {
   // Positions and velocities, as a trace writes them.
   std::mt19937_64 bits(5);
@@ -82,7 +82,7 @@ void BM_WriteReal(benchmark::State& state) {
   size_t i = 0;
   for (auto _ : state) {
     char text[32];
-    benchmark::DoNotOptimize(kWrite(text, values[i++ % 256]));
+    benchmark::DoNotOptimize(Write(text, values[i++ % 256]));
   }
 }
 char* ToChars(char* out, double v) {
