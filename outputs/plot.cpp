@@ -35,11 +35,12 @@ bool ChartsAvailable() {
 #endif
 }
 
-std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
-                                const std::vector<Settings>& populations, uint32_t seed) {
+Status WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
+                           const std::vector<Settings>& populations, uint32_t seed,
+                           const WholeFileAbandon& abandon) {
 #if !defined(EVOFIELD_HAVE_CHARTS)
-  (void)path, (void)rows, (void)populations, (void)seed;
-  return "this build draws no charts";
+  (void)path, (void)rows, (void)populations, (void)seed, (void)abandon;
+  return Status::Failure("this build draws no charts");
 #else
   Chart chart;
   chart.title = "Fitness and genes by generation";
@@ -57,12 +58,14 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
     chart.empty_note = rows.empty() ? "No population was made: nothing to chart."
                                     : "No generation change in this run: nothing to chart "
                                       "over generations.";
-    return WriteChart(chart, path);
+    return WriteChart(chart, path, abandon);
   }
-  ChartPanel fitness{"Fitness of the ended generation", "fitness", {}};
+  ChartPanel fitness{"Fitness of the ended generation", "fitness (points)", {}};
   std::vector<ChartPanel> genes;
   for (const GeneField& gene : kGeneNames) {
-    genes.push_back({gene.title, std::string("mean ") + gene.title, {}});
+    const std::string unit =
+        std::string(gene.unit).empty() ? "" : std::string(" (") + gene.unit + ")";
+    genes.push_back({gene.title, std::string("mean ") + gene.title + unit, {}});
   }
   for (const GenerationRow& row : rows) {
     if (row.generation == 0) {
@@ -91,6 +94,6 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
   }
   chart.panels.push_back(std::move(fitness));
   for (ChartPanel& p : genes) chart.panels.push_back(std::move(p));
-  return WriteChart(chart, path);
+  return WriteChart(chart, path, abandon);
 #endif
 }

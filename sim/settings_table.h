@@ -79,17 +79,19 @@ constexpr const SettingField& SettingOfRow(int32_t row) {
 }
 
 // The seven genes, indexed as gene:: numbers them (Genome): their names as the program shows
-// them, and as the generations table's columns name them.
+// them and as the generations table's columns name them, and the unit of their values.
 struct GeneField {
   const char* title;   // "Spd"
   const char* column;  // "spd", as in mean_spd
+  const char* unit;    // "" for the doses and factors
 };
+// Spd bounds a velocity and Rebound is one; the other genes are doses and factors.
 inline constexpr std::array<GeneField, 7> kGeneNames = {{
-    {"Spd", "spd"},
-    {"Rebound", "rebound"},
-    {"Acc", "acc"},
-    {"Dll", "dll"},
-    {"Hunt", "hunt"},
-    {"Cll", "cll"},
-    {"Clash", "clash"},
+    {"Spd", "spd", "pixels per frame"},
+    {"Rebound", "rebound", "pixels per frame"},
+    {"Acc", "acc", ""},
+    {"Dll", "dll", ""},
+    {"Hunt", "hunt", ""},
+    {"Cll", "cll", ""},
+    {"Clash", "clash", ""},
 }};

@@ -9,21 +9,17 @@
 
 namespace {
 
-struct Gene {
-  const char* says;
-  const char* unit;
-};
-// The seven genes in the creature's order (kGeneNames).
-constexpr std::array<Gene, 7> kGenes = {{
-    {"the bound on each component of a creature's velocity", "pixels per frame"},
-    {"the speed a creature is given away from a wall it comes near", "pixels per frame"},
-    {"the factor applied to every steering dose", ""},
-    {"the steering dose toward a native neighbour out of contact", ""},
-    {"the steering dose toward a stranger neighbour out of contact", ""},
-    {"the steering dose toward a neighbour of the same kind in contact (negative: a push)", ""},
-    {"the steering dose toward a neighbour of the other kind in contact", ""},
+// What each of the seven genes does, in the creature's order (kGeneNames).
+constexpr std::array<const char*, 7> kGeneSays = {{
+    "the bound on each component of a creature's velocity",
+    "the speed a creature is given away from a wall it comes near",
+    "the factor applied to every steering dose",
+    "the steering dose toward a native neighbour out of contact",
+    "the steering dose toward a stranger neighbour out of contact",
+    "the steering dose toward a neighbour of the same kind in contact (negative: a push)",
+    "the steering dose toward a neighbour of the other kind in contact",
 }};
-static_assert(kGenes.size() == kGeneNames.size());
+static_assert(kGeneSays.size() == kGeneNames.size());
 
 }  // namespace
 
@@ -63,11 +59,11 @@ Measure MeasureOf(const std::string& column) {
               s->Integer() ? "integer" : "number"};
     }
   }
-  for (size_t i = 0; i < kGenes.size(); ++i) {
-    const Gene& g = kGenes[i];
-    const std::string name = kGeneNames[i].column;
+  for (size_t i = 0; i < kGeneNames.size(); ++i) {
+    const GeneField& g = kGeneNames[i];
+    const std::string name = g.column;
     if (column == "avg_" + name || column == "mean_" + name) {
-      return {"the mean " + name + " gene of the natives: " + g.says, g.unit, "number"};
+      return {"the mean " + name + " gene of the natives: " + kGeneSays[i], g.unit, "number"};
     }
     if (column == "sd_" + name) {
       return {"the population standard deviation of the " + name + " gene of the natives", g.unit,
