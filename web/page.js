@@ -13,7 +13,6 @@ const kScreenshotControl = 6;  // HostControl::kScreenshot
 const kPauseEvent = 0, kStepEvent = 1, kSpeedNormal = 4, kSpeedFour = 5, kSpeedFastest = 6;
 const kWebShift = 1, kWebCtrl = 2, kWebAlt = 4, kWebNumLock = 8, kWebRepeat = 16,
       kWebAltGraph = 32, kWebMeta = 64;
-const kGeneNames = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];
 const kFieldWidth = 476;  // the field ends at the divider
 
 // The program's keys as the page types them (KeyboardEvent code and key).
@@ -190,6 +189,7 @@ function isAccessKey(e) {
 class Chart {
   constructor() {
     this.canvas = $("chart");
+    this.names = ["", "", "", "", "fitness"];  // the four genes' names, from the program
     this.read = 0;         // points of the program's chart taken so far
     this.points = [];      // every stride-th generation of this run, at most kKept
     this.stride = 1;
@@ -271,7 +271,7 @@ class Chart {
       this.table();
       return;
     }
-    const names = ["Spd", "Acc", "Dll", "Cll", "fitness"];
+    const names = this.names;
     const colours = ["#ff7777", "#77ff77", "#8888ff", "#ffff66", "#ffffff"];
     const left = 92, right = this.width - 6, bottomAxis = 16;
     const strip = (this.height - bottomAxis) / 5;
@@ -335,6 +335,7 @@ class Chart {
 class Instance {
   constructor(options, values) {
     this.program = null;   // the emscripten module, once loaded
+    this.geneNames = [];   // as the program names the genes
     this.opened = false;
     this.stopping = false;
     this.ended = false;
@@ -600,7 +601,7 @@ class Instance {
     const title = c.slot + (c.kind === 0 ? " (native)" : " (stranger)");
     if ($("inspector-slot").textContent !== title) $("inspector-slot").textContent = title;
     const rows = [["Kind", c.kind === 0 ? "native" : "stranger"]];
-    c.genes.forEach((v, i) => rows.push([kGeneNames[i], v.toFixed(4)]));
+    c.genes.forEach((v, i) => rows.push([this.geneNames[i], v.toFixed(4)]));
     rows.push(["Energy", c.energy], ["Safety", c.safety], ["Fitness", c.fitness],
               ["Position", c.x.toFixed(1) + ", " + c.y.toFixed(1)],
               ["Speed", Math.hypot(c.vx, c.vy).toFixed(3) + " (" + c.vx.toFixed(3) + ", " +
@@ -811,6 +812,10 @@ async function start(options = {}) {
     return;
   }
   instance.program = program;
+  instance.geneNames = Array.from({length: program._evofield_gene_count()},
+                                  (_, i) => program.UTF8ToString(program._evofield_gene_name(i)));
+  instance.chart.names = [0, 1, 2, 3].map((k) => instance.geneNames[program._evofield_chart_gene(k)])
+                                     .concat(["fitness"]);
   if (!instance.ended) {
     instance.counted = true;
     countProgram(1);

@@ -21,6 +21,8 @@
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
 #include "sim/run_observer.h"
+#include "sim/settings_table.h"
+#include "sim/world.h"
 
 namespace {
 
@@ -101,6 +103,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_script_so_far() {
   static std::string snapshot;
   snapshot = page_converter != nullptr ? page_converter->Text() : "";
   return snapshot.c_str();
+}
+
+// The genes' names as the program shows them, for the page's inspector and chart: gene
+// `gene` (0..6), and the gene of the chart's `k`th average (0..3).
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_gene_count() {
+  return static_cast<int>(kGeneNames.size());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_gene_name(int gene) {
+  return kGeneNames[static_cast<size_t>(gene)].title;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_gene(int k) {
+  return kShownGenes[static_cast<size_t>(k)];
 }
 
 int main() {
