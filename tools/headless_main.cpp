@@ -115,6 +115,9 @@ struct CommandLine {
   std::string screenshot_dir;
   std::string screenshot_frames;
   std::string generations_path;
+  std::string lineage_path;
+  std::string newick_path;
+  std::string newick_generation;
   std::string plot_path;
   std::string provenance_path;
   std::string display_fault;
@@ -151,6 +154,10 @@ std::vector<RunnerFile> NamedFiles(const CommandLine& cl, const RunnerOptions& o
   if (!cl.generations_path.empty()) {
     files.push_back({"--generations", cl.generations_path, RunnerFile::Dash::kStdout});
   }
+  if (!cl.lineage_path.empty()) {
+    files.push_back({"--lineage", cl.lineage_path, RunnerFile::Dash::kStdout});
+  }
+  if (!cl.newick_path.empty()) files.push_back({"--newick", cl.newick_path});
   if (!cl.plot_path.empty()) files.push_back({"--plot", cl.plot_path});
   if (!cl.provenance_path.empty()) files.push_back({"--provenance", cl.provenance_path});
   if (!cl.replay_path.empty()) files.push_back({"--replay", cl.replay_path});
@@ -189,7 +196,8 @@ std::string CheckPictures(const CommandLine& cl, RunnerOptions& options, const S
   // The plot and the provenance are both made beside their place and renamed into it.
   for (const auto& [option, file] :
        {std::pair<const char*, const std::string&>{"--plot", cl.plot_path},
-        {"--provenance", cl.provenance_path}}) {
+        {"--provenance", cl.provenance_path},
+        {"--newick", cl.newick_path}}) {
     if (file.empty()) continue;
     if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
       return std::string(option) + ": cannot write " + QuotedPath(file) + ": " + problem;
@@ -245,6 +253,18 @@ int Main(int argc, char** argv) {
   app.add_option("--generations", cl.generations_path,
                  "write one CSV row per population and per generation change to FILE")
       ->type_name("FILE");
+  app.add_option("--lineage", cl.lineage_path,
+                 "write one CSV row per creature (its parents, crossover, mutations, genes and "
+                 "end), in the ALife Data Standards phylogeny form, to FILE")
+      ->type_name("FILE");
+  app.add_option("--newick", cl.newick_path,
+                 "at the end, write the family tree of the last run's natives to FILE as "
+                 "Newick")
+      ->type_name("FILE");
+  app.add_option("--newick-generation", cl.newick_generation,
+                 "with --newick: the tree of generation G's natives (default: those alive at "
+                 "the end)")
+      ->type_name("G");
   app.add_option(
          "--plot", cl.plot_path,
          "draw the per-generation charts into FILE: SVG for a name ending in .svg, else PNG")
@@ -328,6 +348,16 @@ int Main(int argc, char** argv) {
     return Complain("--trace-every needs --trace");
   }
   options.trace_every = static_cast<int64_t>(*trace_every);
+  if (app.count("--newick-generation") > 0) {
+    if (cl.newick_path.empty()) return Complain("--newick-generation needs --newick");
+    const auto generation = WholeNumber(cl.newick_generation, INT64_MAX - 1);
+    if (!generation) {
+      return Complain("--newick-generation: '" + Printable(cl.newick_generation) +
+                      "' is not a whole number");
+    }
+    options.newick_generation = static_cast<int64_t>(*generation);
+  }
+  options.newick_path = cl.newick_path;
   options.provenance_path = cl.provenance_path;
   options.provenance.seed = static_cast<uint32_t>(*seed);
   options.provenance.frames = options.frame_limit;
@@ -362,6 +392,10 @@ int Main(int argc, char** argv) {
   if (!cl.generations_path.empty() && !generations.Open(cl.generations_path)) {
     return Complain(generations.Error());
   }
+  LineageCsv lineage;
+  if (!cl.lineage_path.empty() && !lineage.Open(cl.lineage_path)) {
+    return Complain(lineage.Error());
+  }
   if (const int signal_number = PendingInterruption(); signal_number != 0) {
     return Interrupted(signal_number);
   }
@@ -370,6 +404,7 @@ int Main(int argc, char** argv) {
   CatchInterruptions(true);
 
   Runner runner(script, std::move(options), &trace, &generations);
+  runner.RecordLineage(&lineage);
   ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
   if (cl.display_fault == "register") backend.SetDriverAvailable(false);
   if (cl.display_fault == "graphics") backend.SetDisplayAvailable(false);

@@ -10,6 +10,7 @@
 #include "sim/state_digest.h"
 #include "sim/world.h"
 #include "tools/interruption.h"
+#include "tools/newick.h"
 #include "tools/plot.h"
 #include "tools/quoted_path.h"
 
@@ -20,7 +21,46 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
       trace_(trace && trace->IsOpen() ? trace : nullptr),
       generations_(generations && generations->IsOpen() ? generations : nullptr) {}
 
+namespace {
+
+class NoRows : public LineageSink {
+ public:
+  void Add(const LineageRow& row) override { (void)row; }
+};
+
+}  // namespace
+
+void Runner::RecordLineage(LineageCsv* lineage) {
+  const bool tree = !options_.newick_path.empty();
+  if (lineage != nullptr && lineage->IsOpen()) {
+    lineage_csv_ = lineage;
+    lineage_output_ = std::make_unique<LineageOutput>(*this, *lineage);
+    lineage_ = std::make_unique<LineageRecorder>(*lineage_output_, tree);
+  } else if (tree) {
+    lineage_discard_ = std::make_unique<NoRows>();
+    lineage_ = std::make_unique<LineageRecorder>(*lineage_discard_, tree);
+  }
+}
+
+void Runner::LineageOutput::Add(const LineageRow& row) {
+  if (csv_.Add(row)) return;
+  if (runner_.ended_) {
+    runner_.Fail(csv_.Error());
+  } else {
+    runner_.EndRun(EndReason::kError, csv_.Error());
+  }
+}
+
+void Runner::CreatureMade(const Creature& creature, const CreatureOrigin& origin) {
+  if (lineage_) lineage_->CreatureMade(creature, origin);
+}
+
+void Runner::CreatureDestroyed(const Creature& creature) {
+  if (lineage_) lineage_->CreatureDestroyed(creature);
+}
+
 void Runner::SetupScreenEntered() {
+  if (lineage_) lineage_->SetupScreenEntered();
   in_run_ = false;
   player_.SetupEntered();
 }
@@ -49,10 +89,12 @@ void Runner::PopulationCreated(const World& world) {
 }
 
 void Runner::GenerationEnding(const World& world) {
+  if (lineage_) lineage_->GenerationEnding(world);
   ended_generation_ = SummariseFitness(world);
 }
 
 void Runner::GenerationChanged(const World& world) {
+  if (lineage_) lineage_->GenerationChanged(world);
   ++generation_;
   changed_in_frame_ = frame_;
   const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world, &ended_generation_);
@@ -63,6 +105,7 @@ void Runner::GenerationChanged(const World& world) {
 }
 
 void Runner::FrameBegins(int64_t frame) {
+  if (lineage_) lineage_->FrameBegins(frame);
   frame_ = frame;
   player_.FrameBegins(frame);
 }
@@ -151,6 +194,10 @@ int Runner::Finish(int program_code) {
   }
   if (trace_ && !trace_->Close()) Fail(trace_->Error());
   if (generations_ && !generations_->Close()) Fail(generations_->Error());
+  // The creatures alive at the end, then the file closed.
+  if (lineage_) lineage_->Finish();
+  if (lineage_csv_ && !lineage_csv_->Close()) Fail(lineage_csv_->Error());
+  if (!options_.newick_path.empty() && !interrupted_) WriteNewick();
   if (!options_.plot_path.empty() && !interrupted_) {
     // A signal that came after the run's end still leaves the plot out: a picture of a
     // run must not appear when the runner was asked to stop before drawing it.
@@ -177,6 +224,28 @@ int Runner::Finish(int program_code) {
     if (!error.empty()) Fail("provenance: " + error);
   }
   return exit_code_;
+}
+
+void Runner::WriteNewick() {
+  if (const int signal_number = PendingInterruption(); signal_number != 0) {
+    Fail(InterruptionMessage(signal_number) + " before the tree was written");
+    exit_code_ = InterruptionExitCode(signal_number);
+    return;
+  }
+  const int64_t last = lineage_->Generation();
+  const int64_t generation = options_.newick_generation < 0 ? last : options_.newick_generation;
+  if (lineage_->Tree().empty()) {
+    Fail("--newick: no population was made, so there is no tree");
+    return;
+  }
+  if (generation > last) {
+    Fail("--newick-generation: the last run reached generation " + std::to_string(last) + ", not " +
+         std::to_string(generation));
+    return;
+  }
+  const std::string error =
+      WriteFileWhole(options_.newick_path, NewickOfGeneration(lineage_->Tree(), generation));
+  if (!error.empty()) Fail("newick: " + error);
 }
 
 std::string Runner::RunDigest() const {

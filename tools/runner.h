@@ -4,11 +4,14 @@
 // the run at the frame limit.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sim/run_observer.h"
 #include "tools/generations.h"
+#include "tools/lineage.h"
+#include "tools/lineage_csv.h"
 #include "tools/provenance.h"
 #include "tools/run_end.h"
 #include "tools/script_player.h"
@@ -23,6 +26,10 @@ struct RunnerOptions {
   // The trace keeps the frames whose number is a multiple of this, and every frame in which
   // a generation change happened; 1 keeps them all.
   int64_t trace_every = 1;
+  // The family tree in Newick at the end, of the natives of the last run's generation
+  // `newick_generation` (-1: of those alive at its end); "" for none.
+  std::string newick_path;
+  int64_t newick_generation = -1;
   Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
@@ -35,6 +42,10 @@ class Runner : public RunObserver, public RunEnder {
 
   ScriptPlayer& Player() { return player_; }
 
+  // Records the lineage into `lineage` (open, or null for none) and, with a Newick path in
+  // the options, keeps the tree for it. Before the run; closed by Finish.
+  void RecordLineage(LineageCsv* lineage);
+
   void SetupScreenEntered() override;
   void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;
@@ -42,6 +53,8 @@ class Runner : public RunObserver, public RunEnder {
   void GenerationChanged(const World& world) override;
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
+  void CreatureMade(const Creature& creature, const CreatureOrigin& origin) override;
+  void CreatureDestroyed(const Creature& creature) override;
 
   // Whether the picture of the frame being drawn can be captured, by the script or by
   // --screenshot-frames: the runner's answer to the backend's PictureWanted.
@@ -68,6 +81,18 @@ class Runner : public RunObserver, public RunEnder {
 
  private:
   void Fail(const std::string& message);
+  void WriteNewick();
+
+  // Rows of the lineage to its file: a write that fails ends the run, or after it is said.
+  class LineageOutput : public LineageSink {
+   public:
+    LineageOutput(Runner& runner, LineageCsv& csv) : runner_(runner), csv_(csv) {}
+    void Add(const LineageRow& row) override;
+
+   private:
+    Runner& runner_;
+    LineageCsv& csv_;
+  };
 
   ScriptPlayer player_;
   RunnerOptions options_;
@@ -75,6 +100,11 @@ class Runner : public RunObserver, public RunEnder {
   GenerationsCsv* generations_;
   std::vector<GenerationRow> rows_;  // for the plot
   FitnessSummary ended_generation_;  // of the generation change under way
+  LineageCsv* lineage_csv_ = nullptr;
+  std::unique_ptr<LineageOutput> lineage_output_;
+  std::unique_ptr<LineageSink> lineage_discard_;  // for a Newick without a table
+  // Told first of everything, so it has seen what happened when an output ends the run.
+  std::unique_ptr<LineageRecorder> lineage_;
 
   int64_t run_ = 0;
   int64_t generation_ = 0;
