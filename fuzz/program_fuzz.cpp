@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "harness/run_end.h"
+#include "harness/script.h"
+#include "harness/script_player.h"
+#include "harness/scripted_backend.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
@@ -28,10 +32,6 @@
 #include "sim/creature.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
-#include "tools/run_end.h"
-#include "tools/script.h"
-#include "tools/script_player.h"
-#include "tools/scripted_backend.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds evofield for Windows with Debian's MinGW-w64 into build/mingw/:
-# app/evofield.exe and tools/evofield-headless.exe, each a single file that needs nothing
+# bin/evofield.exe and bin/evofield-headless.exe, each a single file that needs nothing
 # beside it. Debian packages no SDL2, libpng, cairo or zstd for MinGW, so SDL2, libpng,
 # zlib, cairo, pixman and zstd are built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
 # headers copied), once per Debian version: they are kept outside the repository, in

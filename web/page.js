@@ -1,4 +1,4 @@
-// evofield's page: starts the program (evofield.js, built from app/web_main.cpp), queues the
+// evofield's page: starts the program (evofield.js, built from programs/page/main.cpp), queues the
 // person's input for it, draws its picture, and shows the companions: status line, chart and
 // inspector. The program takes the queued events at its own platform calls, as the window
 // takes its events; everything shown here is read from it at frame boundaries.

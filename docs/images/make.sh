@@ -8,7 +8,7 @@
 #   docs/images/make.sh [BUILD_DIR]      (default build/default)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-binary="$(cd "${1:-$here/../../build/default}" && pwd)/tools/evofield-headless"
+binary="$(cd "${1:-$here/../../build/default}" && pwd)/bin/evofield-headless"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The scripts name their screenshots without a folder: they land in the working folder.

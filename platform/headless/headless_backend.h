@@ -1,7 +1,12 @@
 #pragma once
-// The headless backend: no window, a virtual clock that never sleeps, and input that the
-// caller feeds into Keys() and TheMouseDriver(). Subclasses (the headless runner) hook
-// the input calls to deliver scripted events.
+// The headless backend. Provides:
+// - no window: the pages are drawn in memory (or not at all, frame by frame, when a
+//   picture query says nobody will see them);
+// - a virtual clock that never sleeps: each tick test moves it on, so runs go as fast as
+//   the machine allows and take the same course as at the program's pace;
+// - input only from its caller, fed into Keys() and TheMouseDriver(); subclasses (the
+//   runner's scripted backend) hook the input calls to deliver scripted events;
+// - chosen start-up faults (no driver, no display) for the tests of the start.
 
 #include <cstdint>
 #include <functional>

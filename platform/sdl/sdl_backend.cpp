@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/host.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/picture.h"
 #include "platform/keyboard.h"
@@ -20,6 +19,7 @@
 #include "platform/png/png_writer.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -3,6 +3,14 @@
 // with the window (platform/host/). The program keeps its blocking structure; every wait
 // yields to the browser (the program is built with ASYNCIFY), and the page's events are
 // queued by page.js and taken at the program's platform calls, as the window takes SDL's.
+//
+// Provides:
+// - the page's picture put on the canvas from the program's memory at each shown page;
+// - keys and the pointer (a touch as the left button) as page.js queues them, held off
+//   while an input source (a script or a session in the page's address) plays;
+// - the host controls from the page's buttons and keys, the status line's state, and the
+//   creatures and generations that the page's inspector and chart read (by its watcher);
+// - the PC's clock and retrace paced over the browser's clock.
 
 #include <memory>
 #include <string>

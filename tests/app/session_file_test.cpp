@@ -1,13 +1,13 @@
 // The session's text: what the writer makes reads back as the same session, and the clock
 // stamps carry across the midnight restart.
 
-#include "app/session/session_file.h"
+#include "harness/session/session_file.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "app/session/elapsed_ticks.h"
+#include "harness/session/elapsed_ticks.h"
 
 namespace {
 

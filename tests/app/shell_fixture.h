@@ -10,16 +10,16 @@
 #include <string>
 
 #include "app/application.h"
+#include "harness/run_end.h"
+#include "harness/script.h"
+#include "harness/script_player.h"
+#include "harness/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "sim/run_observer.h"
-#include "tools/run_end.h"
-#include "tools/script.h"
-#include "tools/script_player.h"
-#include "tools/scripted_backend.h"
 
 class ShellBackend : public ScriptedBackend {
  public:

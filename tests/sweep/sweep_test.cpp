@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/charts.h"
-#include "tools/sweep/experiment.h"
-#include "tools/sweep/run_script.h"
-#include "tools/sweep/shell_quote.h"
+#include "outputs/charts.h"
+#include "sweep/experiment.h"
+#include "sweep/run_script.h"
+#include "sweep/shell_quote.h"
 
 namespace {
 

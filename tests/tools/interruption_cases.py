@@ -95,7 +95,8 @@ def case_signal_in_the_middle_of_a_traced_run():
         code, err = finish(process)
         check(code == 128 + sig, f"{sig.name}: exit code {code}, stderr {err!r}")
         line = one_line(err)
-        check(f"interrupted by {sig.name}" in line, f"{sig.name}: message {line!r}")
+        check(line.startswith(f"evofield-headless: interrupted by {sig.name} after frame "),
+              f"{sig.name}: message {line!r}")
         lines = read_trace(trace)  # every line whole and valid JSON
         check(lines[0]["type"] == "start", "the trace lost its start line")
         frames = [entry["frame"] for entry in lines[1:]]

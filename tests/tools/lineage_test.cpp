@@ -1,4 +1,4 @@
-#include "tools/lineage.h"
+#include "outputs/lineage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "sim/population.h"
 #include "sim/state_digest.h"
 #include "tests/sim/sim_fixture.h"
-#include "tools/lineage_csv.h"
-#include "tools/newick.h"
+#include "outputs/lineage_csv.h"
+#include "outputs/newick.h"
 
 namespace {
 

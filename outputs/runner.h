@@ -1,0 +1,120 @@
+#pragma once
+// Watches the program through the run observer: feeds the phases to the script player,
+// writes the trace, the generations table and the screenshots of chosen frames, and ends
+// the run at the frame limit.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/run_end.h"
+#include "harness/script_player.h"
+#include "outputs/generations.h"
+#include "outputs/lineage.h"
+#include "outputs/lineage_csv.h"
+#include "outputs/provenance.h"
+#include "outputs/trace.h"
+#include "sim/run_observer.h"
+
+struct RunnerOptions {
+  int64_t frame_limit = 1000;              // 0: no limit
+  std::string screenshot_dir;              // with screenshot_frames
+  std::vector<int64_t> screenshot_frames;  // sorted
+  std::string plot_path;                   // "" for none
+  std::string provenance_path;             // "" for none
+  // The trace keeps the frames whose number is a multiple of this, and every frame in which
+  // a generation change happened; 1 keeps them all.
+  int64_t trace_every = 1;
+  // The family tree in Newick at the end, of the natives of the last run's generation
+  // `newick_generation` (-1: of those alive at its end); "" for none.
+  std::string newick_path;
+  int64_t newick_generation = -1;
+  Provenance provenance;  // its seed, frames and script digest
+  int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
+};
+
+class Runner : public RunObserver, public RunEnder {
+ public:
+  // `trace` and `generations` may be null; open ones are written and closed by Finish.
+  Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
+         GenerationsCsv* generations);
+
+  ScriptPlayer& Player() { return player_; }
+
+  // Records the lineage into `lineage` (open, or null for none) and, with a Newick path in
+  // the options, keeps the tree for it. Before the run; closed by Finish.
+  void RecordLineage(LineageCsv* lineage);
+
+  void SetupScreenEntered() override;
+  void SetupScreenLeft() override;
+  void PopulationCreated(const World& world) override;
+  void GenerationEnding(const World& world) override;
+  void GenerationChanged(const World& world) override;
+  void FrameBegins(int64_t frame) override;
+  void FrameShown(int64_t frame, const World& world) override;
+  void CreatureMade(const Creature& creature, const CreatureOrigin& origin) override;
+  void CreatureDestroyed(const Creature& creature) override;
+
+  // Whether the picture of the frame being drawn can be captured, by the script or by
+  // --screenshot-frames: the runner's answer to the backend's PictureWanted.
+  bool PictureMayBeCaptured() const;
+
+  [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
+
+  // Ends the run if a signal has asked it to stop (see harness/interruption.h). Called at
+  // every frame boundary and input call.
+  void StopIfInterrupted();
+
+  // After the program has returned `program_code`: records a quit if nothing else ended
+  // the run, closes every output and returns the exit code of the process.
+  int Finish(int program_code);
+
+  static std::string ScreenshotName(int64_t frame);  // frame-NNNNNN.png
+
+  // The digest of the program's state as it stands, for the trace's `end` line.
+  std::string RunDigest() const;
+  // A population is live: from its creation to the next setup screen.
+  bool InRun() const { return in_run_; }
+  // EndRun has been called: the run did not end by the program's own quitting.
+  bool Ended() const { return ended_; }
+
+ private:
+  void Fail(const std::string& message);
+  void WriteNewick();
+
+  // Rows of the lineage to its file: a write that fails ends the run, or after it is said.
+  class LineageOutput : public LineageSink {
+   public:
+    LineageOutput(Runner& runner, LineageCsv& csv) : runner_(runner), csv_(csv) {}
+    void Add(const LineageRow& row) override;
+
+   private:
+    Runner& runner_;
+    LineageCsv& csv_;
+  };
+
+  ScriptPlayer player_;
+  RunnerOptions options_;
+  TraceWriter* trace_;
+  GenerationsCsv* generations_;
+  std::vector<GenerationRow> rows_;  // for the plot
+  FitnessSummary ended_generation_;  // of the generation change under way
+  LineageCsv* lineage_csv_ = nullptr;
+  std::unique_ptr<LineageOutput> lineage_output_;
+  std::unique_ptr<LineageSink> lineage_discard_;  // for a Newick without a table
+  // Told first of everything, so it has seen what happened when an output ends the run.
+  std::unique_ptr<LineageRecorder> lineage_;
+
+  int64_t run_ = 0;
+  int64_t generation_ = 0;
+  int64_t frame_ = 0;             // the frame being drawn
+  int64_t frames_shown_ = 0;      // frames drawn so far
+  int64_t changed_in_frame_ = 0;  // the frame of the last generation change
+  bool in_run_ = false;
+  bool ended_ = false;
+  EndReason end_reason_ = EndReason::kQuit;
+  bool interrupted_ = false;
+  int exit_code_ = 0;
+  std::string reported_;  // the last line written to standard error, said only once
+};
