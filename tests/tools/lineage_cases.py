@@ -230,6 +230,36 @@ def case_newick_options_refused():
     check(code == 2 and "lineage" in one_line(err), f"{code} {err!r}")
 
 
+def docs_example():
+    """The pandas example of docs/lineage.md, as it stands there."""
+    docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                        "lineage.md")
+    with open(docs) as f:
+        text = f.read()
+    block = []
+    for line in text[text.index("## Reading it with pandas"):].split("\n")[1:]:
+        if line.startswith("    ") or line == "":
+            block.append(line[4:])
+        else:
+            break
+    return "\n".join(block)
+
+
+def case_docs_example_reads_the_table():
+    run_all()
+    debian_module("pandas")
+    code = compile(docs_example(), "docs/lineage.md", "exec")
+    printed = []
+    here = os.getcwd()
+    os.chdir(support.WORK)
+    try:
+        exec(code, {"print": lambda *args: printed.append(" ".join(map(str, args)))})
+    finally:
+        os.chdir(here)
+    with open(path("tree.nwk")) as f:
+        check(printed[-1] + "\n" == f.read(), f"the example's tree {printed[-1]!r} differs")
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

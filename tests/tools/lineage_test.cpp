@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "outputs/lineage_csv.h"
+#include "outputs/newick.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "sim/generation.h"
 #include "sim/population.h"
 #include "sim/state_digest.h"
 #include "tests/sim/sim_fixture.h"
-#include "outputs/lineage_csv.h"
-#include "outputs/newick.h"
 
 namespace {
 
