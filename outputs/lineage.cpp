@@ -81,6 +81,15 @@ const LineageRow* LineageRecorder::Living(const Creature& creature) const {
   return found != living_.end() ? &found->second : nullptr;
 }
 
+std::vector<LineageRow> LineageRecorder::LivingRows() const {
+  std::vector<LineageRow> rows;
+  rows.reserve(living_.size());
+  for (const auto& [creature, row] : living_) rows.push_back(row);
+  std::sort(rows.begin(), rows.end(),
+            [](const LineageRow& a, const LineageRow& b) { return a.id < b.id; });
+  return rows;
+}
+
 void LineageRecorder::StartRun() {
   in_run_ = true;
   ++run_;
@@ -121,14 +130,7 @@ void LineageRecorder::Leave(const Creature& creature) {
 }
 
 void LineageRecorder::WriteLiving(bool run_ended) {
-  std::vector<const Creature*> order;
-  order.reserve(living_.size());
-  for (const auto& [creature, row] : living_) order.push_back(creature);
-  std::sort(order.begin(), order.end(), [&](const Creature* a, const Creature* b) {
-    return living_.at(a).id < living_.at(b).id;
-  });
-  for (const Creature* creature : order) {
-    LineageRow& row = living_.at(creature);
+  for (LineageRow& row : LivingRows()) {
     // A row whose destruction time is empty belongs to a creature alive when the program
     // ended.
     if (run_ended) {

@@ -71,6 +71,11 @@ class LineageRecorder : public RunObserver {
   // The row of a living creature as it was made, or null for one the recorder does not
   // know (a child bred only to be discarded has no row).
   const LineageRow* Living(const Creature& creature) const;
+  // The rows of the living in the order of their ids, as Finish would write them.
+  std::vector<LineageRow> LivingRows() const;
+  // A population is live: from its first creature to the next setup screen.
+  bool InRun() const { return in_run_; }
+  int64_t Run() const { return run_; }
   // Every creature of the last run, node id - 1 for id (empty without keep_tree).
   const std::vector<LineageNode>& Tree() const { return tree_; }
   // The generation changes of the last run.

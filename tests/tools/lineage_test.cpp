@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/lineage_csv.h"
+#include "outputs/lineage_text.h"
 #include "outputs/newick.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
