@@ -17,6 +17,7 @@
 #include "harness/session/session_recorder.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
+#include "programs/page/page_lineage.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
 
@@ -202,7 +203,9 @@ int main() {
     page_recorder = &*recorder;
     front = &*recorder;
   }
-  ObserverFan fan{recorder ? &*recorder : nullptr, &script, player ? &*player : nullptr};
+  // The lineage first: it has seen everything by the time another watcher ends the program.
+  ObserverFan fan{&ThePageLineage().Recorder(), recorder ? &*recorder : nullptr, &script,
+                  player ? &*player : nullptr};
   InstallBackend(front);
   SetRunObserver(&fan);
   const int code = RunProgram();
