@@ -6,6 +6,8 @@ const char* EndReasonName(EndReason reason) {
       return "quit";
     case EndReason::kFrames:
       return "frames";
+    case EndReason::kGenerations:
+      return "generations";
     case EndReason::kScript:
       return "script";
     case EndReason::kStall:

@@ -36,6 +36,10 @@ std::string ProvenanceJson(const Provenance& p) {
   AppendInt(out, p.seed);
   out += ",\"frames\":";
   AppendInt(out, p.frames);
+  if (p.until_generation > 0) {
+    out += ",\"until_generation\":";
+    AppendInt(out, p.until_generation);
+  }
   out += ",\"script_digest\":\"";
   out += p.script_digest;
   out += "\",\"settings\":[";
@@ -45,6 +49,8 @@ std::string ProvenanceJson(const Provenance& p) {
   }
   out += "],\"frames_drawn\":";
   AppendInt(out, p.frames_drawn);
+  out += ",\"draws\":";
+  AppendInt(out, static_cast<int64_t>(p.draws));
   out += ",\"end\":\"";
   out += p.end_reason;
   out += "\",\"digest\":\"";

@@ -14,9 +14,11 @@ struct Provenance {
   std::string version;                // the program's version
   uint32_t seed = 0;                  // --seed
   int64_t frames = 0;                 // --frames (0: no limit)
+  int64_t until_generation = 0;       // --until-generation (0: not given, left out)
   std::string script_digest;          // ScriptDigest of the script's bytes
   std::vector<Settings> populations;  // the settings of each population made, in order
   int64_t frames_drawn = 0;
+  uint64_t draws = 0;      // of the random source, from the seed on
   std::string end_reason;  // as in the trace's end line
   std::string run_digest;  // likewise
 };

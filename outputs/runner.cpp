@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/png/png_writer.h"
+#include "platform/random.h"
 #include "sim/creature.h"
 #include "sim/state_digest.h"
 #include "sim/world.h"
@@ -97,6 +98,10 @@ void Runner::GenerationChanged(const World& world) {
   if (lineage_) lineage_->GenerationChanged(world);
   ++generation_;
   changed_in_frame_ = frame_;
+  // The frame goes on to be shown and traced; the run ends after it.
+  if (options_.until_generation > 0 && generation_ == options_.until_generation) {
+    generation_reached_ = true;
+  }
   const GenerationRow row = MakeGenerationRow(run_, frame_, generation_, world, &ended_generation_);
   if (generations_ && !generations_->Add(row)) {
     EndRun(EndReason::kError, generations_->Error());
@@ -128,6 +133,7 @@ void Runner::FrameShown(int64_t frame, const World& world) {
   // ESC was read in this frame: the loop ends with it, and what the script holds after
   // the ESC waits for the next run.
   if (world.ReturnToMenu) player_.FrameLoopEnded();
+  if (generation_reached_) EndRun(EndReason::kGenerations, "");
   if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
   StopIfInterrupted();
 }
@@ -221,6 +227,7 @@ int Runner::Finish(int program_code) {
     p.version = EVOFIELD_VERSION;
     p.frames_drawn = frames_shown_;
     p.end_reason = EndReasonName(end_reason_);
+    p.draws = RandomDraws();
     p.run_digest = RunDigest();
     const std::string error = WriteFileWhole(options_.provenance_path, ProvenanceJson(p));
     if (!error.empty()) Fail("provenance: " + error);

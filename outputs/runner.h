@@ -18,7 +18,9 @@
 #include "sim/run_observer.h"
 
 struct RunnerOptions {
-  int64_t frame_limit = 1000;              // 0: no limit
+  int64_t frame_limit = 1000;  // 0: no limit
+  // The run ends in the frame whose generation change makes this generation; 0: never.
+  int64_t until_generation = 0;
   std::string screenshot_dir;              // with screenshot_frames
   std::vector<int64_t> screenshot_frames;  // sorted
   std::string plot_path;                   // "" for none
@@ -108,9 +110,10 @@ class Runner : public RunObserver, public RunEnder {
 
   int64_t run_ = 0;
   int64_t generation_ = 0;
-  int64_t frame_ = 0;             // the frame being drawn
-  int64_t frames_shown_ = 0;      // frames drawn so far
-  int64_t changed_in_frame_ = 0;  // the frame of the last generation change
+  int64_t frame_ = 0;                // the frame being drawn
+  int64_t frames_shown_ = 0;         // frames drawn so far
+  int64_t changed_in_frame_ = 0;     // the frame of the last generation change
+  bool generation_reached_ = false;  // until_generation, in the frame being drawn
   bool in_run_ = false;
   bool ended_ = false;
   EndReason end_reason_ = EndReason::kQuit;

@@ -22,6 +22,8 @@ packages=(
   python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
   # the lineage's Newick read back by a standard parser
   python3-dendropy
+  # the statistics of the sweep's tables checked against R's own tests
+  r-base-core
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
   parallel slurmctld slurmd slurm-client munge zstd
   # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps

@@ -9,6 +9,7 @@
 #include "outputs/json_text.h"
 #include "outputs/provenance.h"
 #include "sim/world.h"
+#include "sweep/statistics.h"
 
 namespace {
 
@@ -60,6 +61,35 @@ struct Accumulator {
 
 void AppendNumber(std::string& out, double value) {
   if (std::isfinite(value)) AppendReal(out, value);
+}
+
+// What a run's provenance says of its end: the value of a key of the one-line JSON, as its
+// text ("" when it is not there).
+std::string ProvenanceValue(const std::string& json, const std::string& key) {
+  const std::string lead = "\"" + key + "\":";
+  const size_t at = json.find(lead);
+  if (at == std::string::npos) return "";
+  size_t from = at + lead.size();
+  const bool quoted = from < json.size() && json[from] == '"';
+  if (quoted) ++from;
+  const size_t to = json.find_first_of(quoted ? "\"" : ",}", from);
+  return to == std::string::npos ? "" : json.substr(from, to - from);
+}
+
+// Checks a complete run's provenance against what the experiment asked of it.
+void CheckProvenance(const Experiment& e, const std::filesystem::path& dir, int64_t task,
+                     Collected& result) {
+  std::vector<std::string> lines;
+  if (!ReadLines(RunDir(dir, task) / "run.json", lines) || lines.empty()) return;
+  if (e.replicates > 0) {
+    const std::string draws = ProvenanceValue(lines[0], "draws");
+    if (!draws.empty() && std::stoull(draws) > e.replicate_spacing) {
+      result.past_spacing.push_back(task);
+    }
+  }
+  if (e.generations > 0 && ProvenanceValue(lines[0], "end") != "generations") {
+    result.short_of_generations.push_back(task);
+  }
 }
 
 }  // namespace
@@ -118,7 +148,9 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
   summary += "generation,seeds";
   for (const std::string& c : columns) tidy += "," + c;
   for (const size_t c : summed) {
-    summary += "," + columns[c] + "_mean," + columns[c] + "_sd," + columns[c] + "_n";
+    const std::string& n = columns[c];
+    summary +=
+        "," + n + "_mean," + n + "_sd," + n + "_se," + n + "_ci_low," + n + "_ci_high," + n + "_n";
   }
   tidy += '\n';
   summary += '\n';
@@ -138,6 +170,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
         continue;
       }
       const RunPlan plan = PlanOfRun(e, task);
+      CheckProvenance(e, dir, task, result);
       for (size_t l = 1; l < lines.size(); ++l) {
         const std::vector<std::string> fields = SplitCsv(lines[l]);
         if (fields.size() != columns.size()) continue;
@@ -169,20 +202,22 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
           settings_text + std::to_string(generation) + "," + std::to_string(acc.seeds[generation]);
       std::vector<SummaryPoint> points(summed.size());
       for (size_t s = 0; s < summed.size(); ++s) {
-        const std::vector<double>& v = per_column[s];
+        const MeanEstimate estimate = EstimateMean(per_column[s]);
         SummaryPoint& p = points[s];
         p.generation = generation;
-        p.n = static_cast<int64_t>(v.size());
-        double sum = 0;
-        for (const double x : v) sum += x;
-        p.mean = p.n > 0 ? sum / static_cast<double>(p.n) : NAN;
-        double squares = 0;
-        for (const double x : v) squares += (x - p.mean) * (x - p.mean);
-        p.sd = p.n > 1 ? std::sqrt(squares / static_cast<double>(p.n - 1)) : (p.n == 1 ? 0 : NAN);
-        summary += ',';
-        AppendNumber(summary, p.mean);
-        summary += ',';
-        if (p.n > 1) AppendNumber(summary, p.sd);
+        p.n = estimate.n;
+        p.mean = estimate.mean;
+        // One seed: a line without a band.
+        const bool one = p.n == 1;
+        p.sd = one ? 0 : estimate.sd;
+        p.se = one ? 0 : estimate.se;
+        p.ci_low = one ? p.mean : estimate.ci_low;
+        p.ci_high = one ? p.mean : estimate.ci_high;
+        for (const double value :
+             {estimate.mean, estimate.sd, estimate.se, estimate.ci_low, estimate.ci_high}) {
+          summary += ',';
+          AppendNumber(summary, value);
+        }
         summary += ',' + std::to_string(p.n);
       }
       summary += '\n';

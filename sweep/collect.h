@@ -14,8 +14,10 @@
 struct SummaryPoint {
   int64_t generation = 0;
   double mean = 0;
-  double sd = 0;  // sample standard deviation; 0 for a single seed
-  int64_t n = 0;  // seeds with a value
+  double sd = 0;                   // sample standard deviation; 0 for a single seed
+  double se = 0;                   // standard error of the mean; 0 for a single seed
+  double ci_low = 0, ci_high = 0;  // 95 % confidence interval of the mean; the mean for one
+  int64_t n = 0;                   // seeds with a value
 };
 struct SummaryGroup {
   std::string label;  // the settings that vary, "MutationFactor=0.1 SafetyFactor=2"
@@ -26,6 +28,11 @@ struct SummaryGroup {
 struct Collected {
   int64_t runs = 0;
   std::vector<int64_t> missing;  // runs without a complete output, in order
+  // Replicates whose run made more draws than the spacing of the replicates, so that it
+  // went on into the draws of the next replicate.
+  std::vector<int64_t> past_spacing;
+  // With `generations`: runs that ended at the frame limit before that generation.
+  std::vector<int64_t> short_of_generations;
   std::vector<SummaryGroup> groups;
   std::string error;  // "" when the tables were written
 };

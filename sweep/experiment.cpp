@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <sstream>
 
+#include "platform/random.h"
+#include "sweep/run_script.h"
 #include "ui/editor.h"
 #include "ui/setting_rows.h"
 #include "ui/value_text.h"
@@ -19,6 +22,9 @@ struct Fault {
   std::string key;
   std::string message;
 };
+
+// The most seeds or replicates an experiment holds (they are held as a list).
+constexpr int64_t kMostSeeds = 10000000;
 
 int64_t LineOf(const toml::node& node) {
   const auto line = node.source().begin.line;
@@ -48,10 +54,19 @@ uint32_t Seed(const toml::node& node, const std::string& key) {
   return static_cast<uint32_t>(seed);
 }
 
+// A list or a range of seeds, each given once.
 std::vector<uint32_t> Seeds(const toml::node& node) {
   std::vector<uint32_t> seeds;
   if (const toml::array* list = node.as_array()) {
-    for (const toml::node& item : *list) seeds.push_back(Seed(item, "seeds"));
+    std::set<uint32_t> seen;
+    for (const toml::node& item : *list) {
+      seeds.push_back(Seed(item, "seeds"));
+      if (!seen.insert(seeds.back()).second) {
+        Throw(item, "seeds",
+              "gives seed " + std::to_string(seeds.back()) +
+                  " twice: its runs would be the same run");
+      }
+    }
     if (seeds.empty()) Throw(node, "seeds", "is an empty list");
     return seeds;
   }
@@ -69,7 +84,7 @@ std::vector<uint32_t> Seeds(const toml::node& node) {
   const uint32_t b = Seed(*to, "seeds");
   if (b < a) Throw(node, "seeds", "'to' is below 'from'");
   // Held as a list: a range of more seeds than any sweep runs is refused, not allocated.
-  if (b - a >= 10000000) Throw(node, "seeds", "holds more than 10000000 seeds");
+  if (b - a >= kMostSeeds) Throw(node, "seeds", "holds more than 10000000 seeds");
   for (uint64_t s = a; s <= b; ++s) seeds.push_back(static_cast<uint32_t>(s));
   return seeds;
 }
@@ -118,7 +133,15 @@ void ReadSettings(const toml::node& node, Experiment& e) {
     const SettingRow& row = Row(kGridSettingsInOrder[static_cast<size_t>(index)].row);
     std::vector<SettingValue>& values = e.grid[static_cast<size_t>(index)];
     if (const toml::array* list = value.as_array()) {
-      for (const toml::node& item : *list) values.push_back(Value(item, key, row));
+      for (const toml::node& item : *list) {
+        const SettingValue v = Value(item, key, row);
+        for (const SettingValue& before : values) {
+          if (before.value == v.value) {
+            Throw(item, key, "gives value " + v.text + " twice: its runs would be the same runs");
+          }
+        }
+        values.push_back(v);
+      }
       if (values.empty()) Throw(value, key, "is an empty list: the grid would have no run");
     } else {
       values.push_back(Value(value, key, row));
@@ -126,47 +149,134 @@ void ReadSettings(const toml::node& node, Experiment& e) {
   }
 }
 
+bool Flag(const toml::node& node, const std::string& key) {
+  const auto flag = node.value_exact<bool>();
+  if (!flag) Throw(node, key, "is neither true nor false");
+  return *flag;
+}
+
+// The keys of an experiment file, each read by its own line.
+struct Key {
+  const char* name;
+  void (*read)(const toml::node& node, const std::string& key, Experiment& e);
+};
+constexpr Key kKeys[] = {
+    {"description",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       if (!n.is_string()) Throw(n, k, "is not a string");
+       e.description = *n.value<std::string>();
+     }},
+    {"frames",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       e.frames = Integer(n, k);
+       if (e.frames <= 0) Throw(n, k, "must be at least 1");
+     }},
+    {"generations",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       e.generations = Integer(n, k);
+       if (e.generations <= 0) Throw(n, k, "must be at least 1");
+     }},
+    {"seeds", [](const toml::node& n, const std::string&, Experiment& e) { e.seeds = Seeds(n); }},
+    {"replicates",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       e.replicates = Integer(n, k);
+       if (e.replicates <= 0) Throw(n, k, "must be at least 1");
+       if (e.replicates > kMostSeeds) Throw(n, k, "is above 10000000");
+     }},
+    {"replicate_spacing",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       const int64_t d = Integer(n, k);
+       if (d < 1 || d > (int64_t{1} << 32)) Throw(n, k, "is not a whole number from 1 to 2^32");
+       e.replicate_spacing = static_cast<uint64_t>(d);
+     }},
+    {"auto",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.auto_mode = Flag(n, k); }},
+    {"stranger_every", [](const toml::node& n, const std::string& k,
+                          Experiment& e) { e.stranger_every = Every(n, k); }},
+    {"generation_every", [](const toml::node& n, const std::string& k,
+                            Experiment& e) { e.generation_every = Every(n, k); }},
+    {"settings",
+     [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
+};
+
+// The bytes of the key schedule, counted as it is made, up to just past `limit`.
+int64_t ScheduleBytes(const Experiment& e, int64_t limit) {
+  int64_t bytes = 0;
+  ForEachFrameKey(e, [&](int64_t frame, const char* key) {
+    bytes += static_cast<int64_t>(ScheduleLine(frame, key).size());
+    return bytes <= limit;
+  });
+  return bytes;
+}
+
 void Read(const toml::table& root, Experiment& e) {
-  bool have_frames = false, have_seeds = false;
   for (const auto& [name, value] : root) {
     const std::string key(name.str());
-    if (key == "frames") {
-      e.frames = Integer(value, key);
-      if (e.frames <= 0) Throw(value, key, "must be at least 1");
-      have_frames = true;
-    } else if (key == "seeds") {
-      e.seeds = Seeds(value);
-      have_seeds = true;
-    } else if (key == "auto") {
-      const auto flag = value.value_exact<bool>();
-      if (!flag) Throw(value, key, "is neither true nor false");
-      e.auto_mode = *flag;
-    } else if (key == "stranger_every") {
-      e.stranger_every = Every(value, key);
-    } else if (key == "generation_every") {
-      e.generation_every = Every(value, key);
-    } else if (key == "settings") {
-      ReadSettings(value, e);
-    } else if (key == "description") {
-      if (!value.is_string()) Throw(value, key, "is not a string");
-      e.description = *value.value<std::string>();
-    } else {
-      Throw(value, key, "is not a key of an experiment");
+    const Key* known = nullptr;
+    for (const Key& k : kKeys) {
+      if (key == k.name) known = &k;
+    }
+    if (known == nullptr) Throw(value, key, "is not a key of an experiment");
+    known->read(value, key, e);
+  }
+  const auto node = [&](const char* key) -> const toml::node& { return *root.get(key); };
+  const auto given = [&](const char* key) { return root.get(key) != nullptr; };
+  if (!given("frames") && !given("generations")) {
+    throw Fault{1, "frames", "is missing (give frames, generations or both)"};
+  }
+  if (given("seeds") && given("replicates")) {
+    Throw(node("replicates"), "replicates", "cannot go with seeds: give one of them");
+  }
+  if (!given("seeds") && !given("replicates")) {
+    throw Fault{1, "seeds", "is missing (give seeds or replicates)"};
+  }
+  if (given("replicate_spacing") && !given("replicates")) {
+    Throw(node("replicate_spacing"), "replicate_spacing", "needs replicates");
+  }
+  if (e.replicates > 0) {
+    // Replicate k starts k * D draws after state 0; past 2^32 / D the cycle comes round.
+    if (static_cast<uint64_t>(e.replicates) > (uint64_t{1} << 32) / e.replicate_spacing) {
+      Throw(node("replicates"), "replicates",
+            "is above 2^32 / replicate_spacing = " +
+                std::to_string((uint64_t{1} << 32) / e.replicate_spacing) +
+                ": the replicates would come round to each other's draws");
+    }
+    for (int64_t k = 1; k <= e.replicates; ++k) {
+      e.seeds.push_back(ReplicateState(static_cast<uint64_t>(k), e.replicate_spacing));
     }
   }
-  if (!have_frames) throw Fault{1, "frames", "is missing"};
-  if (!have_seeds) throw Fault{1, "seeds", "is missing"};
+  // A run's keys are placed up to its frame limit, and a run that never reaches its
+  // generation (no stranger dies, say) must still end: frames is its upper bound.
+  if (e.frames == 0) {
+    Throw(node("generations"), "generations",
+          "needs frames too, the upper bound of each run's length");
+  }
+  if (e.generation_every > e.frames) {
+    Throw(node("generation_every"), "generation_every",
+          "is above frames: no run would get to press B");
+  }
   // Every key falls in a frame of its own; a B that meets a SPACE goes one frame later, and
   // must not meet another there.
   if (e.generation_every > 0 && e.stranger_every == 1) {
-    const toml::node& node = *root.get("generation_every");
-    Throw(node, "generation_every", "has no frame left: stranger_every = 1 takes every frame");
+    Throw(node("generation_every"), "generation_every",
+          "has no frame left: stranger_every = 1 takes every frame");
   }
   if (e.auto_mode && e.stranger_every == 1) {
-    Throw(*root.get("auto"), "auto", "has no frame left: stranger_every = 1 takes frame 1");
+    Throw(node("auto"), "auto", "has no frame left: stranger_every = 1 takes frame 1");
   }
   if (e.auto_mode && e.generation_every == 1) {
-    Throw(*root.get("auto"), "auto", "has no frame left: generation_every = 1 takes frame 1");
+    Throw(node("auto"), "auto", "has no frame left: generation_every = 1 takes frame 1");
+  }
+  // The schedule is the same in every run; the settings typed before it take little room.
+  constexpr int64_t kSettingsRoom = 4096;
+  if (ScheduleBytes(e, kRunScriptLimit - kSettingsRoom) > kRunScriptLimit - kSettingsRoom) {
+    const bool strangers =
+        e.stranger_every > 0 && (e.generation_every == 0 || e.stranger_every <= e.generation_every);
+    const char* key = strangers ? "stranger_every" : "generation_every";
+    Throw(node(key), key,
+          "makes a run script larger than 16 MB (a key every " +
+              std::to_string(strangers ? e.stranger_every : e.generation_every) + " frames for " +
+              std::to_string(e.frames) + " frames): take a longer interval or fewer frames");
   }
 }
 
@@ -179,16 +289,28 @@ std::string EditorText(double value) {
   return std::string(buffer, result.ptr);
 }
 
+namespace {
+// a * b, held at INT64_MAX: a count too large to run is still a count.
+int64_t HeldProduct(int64_t a, int64_t b) {
+  int64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? INT64_MAX : product;
+}
+}  // namespace
+
 int64_t Experiment::CombinationCount() const {
   int64_t count = 1;
   for (const auto& values : grid) {
-    if (!values.empty()) count *= static_cast<int64_t>(values.size());
+    if (!values.empty()) count = HeldProduct(count, static_cast<int64_t>(values.size()));
   }
   return count;
 }
 
 int64_t Experiment::RunCount() const {
-  return CombinationCount() * static_cast<int64_t>(seeds.size());
+  return HeldProduct(CombinationCount(), static_cast<int64_t>(seeds.size()));
+}
+
+uint32_t ReplicateState(uint64_t k, uint64_t spacing) {
+  return RandomStateAfter(0, k * spacing);
 }
 
 RunPlan PlanOfRun(const Experiment& e, int64_t task) {
@@ -216,7 +338,7 @@ bool ParseExperiment(const std::string& text, const std::string& name, Experimen
     const toml::table root = toml::parse(text, name);
     Read(root, experiment);
     if (experiment.RunCount() > (int64_t{1} << 40))
-      throw Fault{1, "settings", "makes too many runs"};
+      throw Fault{1, "settings", "makes more than 2^40 runs"};
     return true;
   } catch (const toml::parse_error& e) {
     std::string message(e.description());

@@ -31,10 +31,21 @@ inline constexpr std::array<GridSetting, kGridSettings> kGridSettingsInOrder = {
     {"NeighbourCount", 2},
 }};
 
+// Replicate k of an experiment with `replicates` starts k times this many draws after
+// state 0, so two replicates share draws only when a run makes more than this many.
+inline constexpr uint64_t kDefaultReplicateSpacing = uint64_t{1} << 22;
+// A run script larger than this is refused when the experiment is read.
+inline constexpr int64_t kRunScriptLimit = 16000000;
+
 struct Experiment {
   std::string description;  // a line for people; the charts' title
-  int64_t frames = 0;
+  int64_t frames = 0;       // the frame limit of each run, also with `generations`
+  int64_t generations = 0;  // each run ends at this generation; 0: at the frame limit
+  // The starting states of the random source, one run each per settings combination: the
+  // `seeds` as given, or the replicates' states.
   std::vector<uint32_t> seeds;
+  int64_t replicates = 0;  // 0: the seeds were given
+  uint64_t replicate_spacing = kDefaultReplicateSpacing;
   bool auto_mode = false;
   int64_t stranger_every = 0;    // 0: none
   int64_t generation_every = 0;  // 0: none
@@ -42,10 +53,13 @@ struct Experiment {
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
 
-  // Settings combinations times seeds.
+  // Settings combinations times seeds, held at INT64_MAX where it would pass it.
   int64_t RunCount() const;
   int64_t CombinationCount() const;
 };
+
+// The starting state of replicate k (from 1): k * spacing draws after state 0.
+uint32_t ReplicateState(uint64_t k, uint64_t spacing);
 
 // The settings and seed of one run.
 struct RunPlan {

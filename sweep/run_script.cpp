@@ -1,38 +1,59 @@
 #include "sweep/run_script.h"
 
-#include <map>
+#include <algorithm>
 
 #include "sim/world.h"
 #include "ui/setting_rows.h"
 
 namespace {
 
-// A key for each frame that has one, in frame order: A in frame 1, SPACE every
-// stranger_every frames, B every generation_every frames, or one frame later where a SPACE
-// falls in the same frame. The experiment's checks leave no two keys in one frame.
-std::map<int64_t, const char*> FrameKeys(const Experiment& e) {
-  std::map<int64_t, const char*> keys;
-  if (e.auto_mode) keys[1] = "A";
-  if (e.stranger_every > 0) {
-    for (int64_t f = e.stranger_every; f <= e.frames; f += e.stranger_every) {
-      keys.emplace(f, "SPACE");
-    }
-  }
-  if (e.generation_every > 0) {
-    for (int64_t f = e.generation_every; f <= e.frames; f += e.generation_every) {
-      const bool space = e.stranger_every > 0 && f % e.stranger_every == 0;
-      const int64_t at = space ? f + 1 : f;
-      if (at <= e.frames) keys.emplace(at, "B");
-    }
-  }
-  return keys;
+// The next frame of a key every `every` frames after `frame`, or 0 past `last`.
+int64_t NextMultiple(int64_t frame, int64_t every, int64_t last) {
+  return frame > last - every ? 0 : frame + every;
 }
 
 }  // namespace
 
+void ForEachFrameKey(const Experiment& e,
+                     const std::function<bool(int64_t frame, const char* key)>& key) {
+  const int64_t last = e.frames;
+  int64_t done = 0;  // the frame of the last key given
+  if (e.auto_mode) {
+    if (!key(1, "A")) return;
+    done = 1;
+  }
+  int64_t space = e.stranger_every > 0 && e.stranger_every <= last ? e.stranger_every : 0;
+  int64_t b = e.generation_every > 0 && e.generation_every <= last ? e.generation_every : 0;
+  for (;;) {
+    // A B that meets a SPACE goes one frame later (and may then meet the next B: one key).
+    int64_t b_at = b;
+    if (b > 0 && e.stranger_every > 0 && b % e.stranger_every == 0) b_at = b < last ? b + 1 : 0;
+    if (space == 0 && b_at == 0) return;
+    if (space > 0 && (b_at == 0 || space <= b_at)) {
+      if (space > done && !key(space, "SPACE")) return;
+      done = std::max(done, space);
+      space = NextMultiple(space, e.stranger_every, last);
+    } else {
+      if (b_at > done && !key(b_at, "B")) return;
+      done = std::max(done, b_at);
+      b = NextMultiple(b, e.generation_every, last);
+    }
+  }
+}
+
+std::string ScheduleLine(int64_t frame, const char* key) {
+  return "at " + std::to_string(frame) + "\nkey " + key + "\n";
+}
+
 std::string RunScript(const Experiment& e, const RunPlan& plan) {
-  std::string out = "# run " + std::to_string(plan.task) + ", seed " + std::to_string(plan.seed) +
-                    ", " + std::to_string(e.frames) + " frames\n";
+  std::string out = "# run " + std::to_string(plan.task) + ", seed " + std::to_string(plan.seed);
+  if (e.generations > 0) {
+    out += ", until generation " + std::to_string(e.generations);
+    if (e.frames > 0) out += ", at most " + std::to_string(e.frames) + " frames";
+    out += '\n';
+  } else {
+    out += ", " + std::to_string(e.frames) + " frames\n";
+  }
   // The rows in screen order, each opened by its hot key; the editor starts with the value
   // shown and the cursor at its end, so that value is taken back first.
   World defaults{};
@@ -52,8 +73,9 @@ std::string RunScript(const Experiment& e, const RunPlan& plan) {
     }
   }
   out += "key S\n";
-  for (const auto& [frame, key] : FrameKeys(e)) {
-    out += "at " + std::to_string(frame) + "\nkey " + key + "\n";
-  }
+  ForEachFrameKey(e, [&out](int64_t frame, const char* key) {
+    out += ScheduleLine(frame, key);
+    return true;
+  });
   return out;
 }

@@ -25,3 +25,9 @@ sweep="$(dirname "$binary")/evofield-sweep"
 "$sweep" collect "$here/experiment.toml" --out "$work/experiment"
 cp "$work/experiment/chart.png" "$here/experiment-summary.png"
 echo "made docs/images/experiment-summary.png"
+# The folders and their includes, drawn by Graphviz (Debian's graphviz) where it is there.
+if command -v dot >/dev/null; then
+  python3 "$here/../../tests/layering/check_layers.py" --dot "$here/../.." |
+    dot -Tpng -Gdpi=64 -o "$here/layers.png"
+  echo "made docs/images/layers.png"
+fi

@@ -111,6 +111,7 @@ struct CommandLine {
   std::string trace_path;
   std::string trace_every = "1";
   std::string frames = "1000";
+  std::string until_generation;
   std::string seed = "0";
   std::string screenshot_dir;
   std::string screenshot_frames;
@@ -234,6 +235,10 @@ int Main(int argc, char** argv) {
   app.add_option("--frames", cl.frames,
                  "end after frame N has been shown; 0 for no limit (default 1000)")
       ->type_name("N");
+  app.add_option("--until-generation", cl.until_generation,
+                 "end the run in the frame whose generation change makes generation N (end "
+                 "reason 'generations'); without --frames there is no frame limit")
+      ->type_name("N");
   app.add_option("--trace", cl.trace_path,
                  "write the JSON Lines trace to FILE; - for stdout; a name ending in .zst is "
                  "compressed with zstd")
@@ -319,6 +324,16 @@ int Main(int argc, char** argv) {
     return Complain(std::string("--screenshot-frames: ") + kNoPngInThisBuild);
   }
 
+  std::optional<uint64_t> until_generation;
+  if (app.count("--until-generation") > 0) {
+    until_generation = WholeNumber(cl.until_generation, INT64_MAX);
+    if (!until_generation || *until_generation == 0) {
+      return Complain("--until-generation: '" + Printable(cl.until_generation) +
+                      "' is not a whole number from 1 up");
+    }
+    // The generation ends the run; a frame limit is there only when one is given.
+    if (app.count("--frames") == 0) cl.frames = "0";
+  }
   const auto frames = WholeNumber(cl.frames, INT64_MAX);
   if (!frames) return Complain("--frames: '" + Printable(cl.frames) + "' is not a whole number");
   const auto seed = WholeNumber(cl.seed, 4294967295u);
@@ -328,6 +343,8 @@ int Main(int argc, char** argv) {
   }
   RunnerOptions options;
   options.frame_limit = static_cast<int64_t>(*frames);
+  options.until_generation = static_cast<int64_t>(until_generation.value_or(0));
+  options.provenance.until_generation = options.until_generation;
   options.plot_path = cl.plot_path;
   if (!cl.screenshot_frames.empty()) {
     if (cl.screenshot_dir.empty()) return Complain("--screenshot-frames needs --screenshot-dir");

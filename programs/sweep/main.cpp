@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -14,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +29,6 @@
 #include "sweep/run_script.h"
 #include "sweep/shell_quote.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,6 +36,11 @@ namespace {
 constexpr int kBadInput = 2;
 constexpr int kRunsFailed = 1;
 constexpr int kSlurmArrayLimit = 1000;  // Slurm's default MaxArraySize is 1001: indices 0..1000
+constexpr int64_t kDefaultMaxRuns = 100000;
+// The file that marks a folder as an experiment's: only such a folder, or an empty one, is
+// written into, so that no file of the user's is ever replaced by a table.
+constexpr const char* kMarkerName = ".evofield-sweep";
+constexpr const char* kLockName = ".lock";
 
 int Complain(const std::string& message) {
   std::fprintf(stderr, "evofield-sweep: %s\n", message.c_str());
@@ -42,6 +50,17 @@ int Complain(const std::string& message) {
 volatile sig_atomic_t stop_signal = 0;
 void NoteSignal(int signal) {
   stop_signal = signal;
+}
+
+// Every signal that asks a sweep or a run to stop: it ends its runs and leaves nothing half
+// written.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = NoteSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 struct Sweep {
@@ -68,15 +87,17 @@ std::string ExecutableDir() {
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
                                          const std::string& generations) {
   const fs::path dir = RunDir(s.out, plan.task);
-  return {s.headless,
-          "--seed",
-          std::to_string(plan.seed),
-          "--frames",
-          std::to_string(s.experiment.frames),
-          "--script",
-          (dir / "run.script").string(),
-          "--generations",
-          generations};
+  std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
+                                    std::to_string(s.experiment.frames)};
+  if (s.experiment.generations > 0) {
+    words.push_back("--until-generation");
+    words.push_back(std::to_string(s.experiment.generations));
+  }
+  for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
+                                  std::string("--generations"), generations}) {
+    words.push_back(word);
+  }
+  return words;
 }
 
 std::string WriteRunScript(const Sweep& s, const RunPlan& plan) {
@@ -117,16 +138,55 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
   // The runner's own output says nothing a sweep needs; its one-line faults go to stderr.
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    error = "cannot start '" + s.headless + "': " + std::strerror(rc);
+  const int null_out = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  // A failed exec says why through this pipe, which closes by itself at a good one.
+  int report[2];
+  if (null_out < 0 || pipe2(report, O_CLOEXEC) != 0) {
+    error = std::string("cannot start a run: ") + std::strerror(errno);
+    if (null_out >= 0) close(null_out);
     return false;
   }
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A runner dies with the sweep, even one killed with SIGKILL: no run goes on unwatched
+    // beside the runs of a restarted sweep.
+#ifdef __linux__
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+#endif
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    dup2(null_out, 1);
+    execv(argv[0], argv.data());
+    const int cause = errno;
+    (void)!write(report[1], &cause, sizeof cause);
+    _exit(127);
+  }
+  const int fork_cause = errno;
+  close(null_out);
+  close(report[1]);
+  int cause = 0;
+  if (pid > 0) {
+    ssize_t got = 0;
+    while ((got = read(report[0], &cause, sizeof cause)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof cause)) cause = 0;
+    if (cause != 0) {
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  } else {
+    cause = fork_cause;
+  }
+  close(report[0]);
+  if (cause != 0) {
+    error = "cannot start '" + s.headless + "': " + std::strerror(cause);
+    return false;
+  }
+  child.pid = pid;
   child.task = task;
   return true;
 }
@@ -142,7 +202,12 @@ std::string FinishRun(const Sweep& s, int64_t task) {
 
 std::string Describe(int status) {
   if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    const char* name = sigabbrev_np(signal_number);
+    return "killed by signal " + std::to_string(signal_number) +
+           (name != nullptr ? std::string(" (SIG") + name + ")" : std::string());
+  }
   return "ended";
 }
 
@@ -162,12 +227,7 @@ std::string Duration(double seconds) {
 
 // Runs every run that is not complete, `jobs` at a time.
 int RunAll(const Sweep& s, int jobs) {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
+  CatchStopSignals();
 
   const bool terminal = isatty(STDERR_FILENO) != 0;
   const int64_t total = s.experiment.RunCount();
@@ -178,10 +238,15 @@ int RunAll(const Sweep& s, int jobs) {
     if (!terminal) return;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double rate = elapsed > 0 ? static_cast<double>(ran * s.experiment.frames) / elapsed : 0;
-    const double left =
-        rate > 0 ? static_cast<double>((total - done - failed) * s.experiment.frames) / rate : -1;
-    std::fprintf(stderr, "\r\033[Kruns %lld of %lld done, %.0f frames/s, %s left",
+    // Runs that end at a generation have no known length: their pace is runs a second.
+    const double per_run =
+        s.experiment.generations > 0 ? 1 : static_cast<double>(s.experiment.frames);
+    const double rate = elapsed > 0 ? static_cast<double>(ran) * per_run / elapsed : 0;
+    const double left = rate > 0 ? static_cast<double>(total - done - failed) * per_run / rate : -1;
+    std::fprintf(stderr,
+                 s.experiment.generations > 0
+                     ? "\r\033[Kruns %lld of %lld done, %.2f runs/s, %s left"
+                     : "\r\033[Kruns %lld of %lld done, %.0f frames/s, %s left",
                  static_cast<long long>(done), static_cast<long long>(total), rate,
                  ran > 0 ? Duration(left).c_str() : "?");
     std::fflush(stderr);
@@ -257,11 +322,7 @@ int RunAll(const Sweep& s, int jobs) {
 
 int RunTask(const Sweep& s, int64_t task) {
   if (RunComplete(s.out, task)) return 0;
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  CatchStopSignals();
   Child child;
   std::string error;
   if (!StartRun(s, task, child, error)) {
@@ -313,6 +374,7 @@ int Slurm(const Sweep& s) {
   const int64_t total = s.experiment.RunCount();
   std::error_code ec;
   fs::create_directories(s.out / "slurm", ec);
+  if (ec) return Complain("cannot make '" + (s.out / "slurm").string() + "': " + ec.message());
   for (int64_t offset = 0, part = 1; offset < total; offset += kSlurmArrayLimit, ++part) {
     const int64_t count = std::min<int64_t>(kSlurmArrayLimit, total - offset);
     std::string script = "#!/bin/sh\n";
@@ -336,33 +398,106 @@ int Slurm(const Sweep& s) {
   return 0;
 }
 
+// "5 9 12", the first twenty of them.
+std::string TaskList(const std::vector<int64_t>& tasks) {
+  std::string list;
+  for (size_t i = 0; i < tasks.size() && i < 20; ++i) {
+    list += (i > 0 ? " " : "") + std::to_string(tasks[i]);
+  }
+  if (tasks.size() > 20) list += " ...";
+  return list;
+}
+
 int Collect(const Sweep& s) {
   const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns());
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
+  // Warnings: the tables are whole, but a reader must know what they rest on.
+  if (!c.past_spacing.empty()) {
+    std::fprintf(stderr,
+                 "evofield-sweep: collect: warning: %zu runs made more than %llu draws, on into "
+                 "the draws of the next replicate (raise replicate_spacing): %s\n",
+                 c.past_spacing.size(),
+                 static_cast<unsigned long long>(s.experiment.replicate_spacing),
+                 TaskList(c.past_spacing).c_str());
+  }
+  if (!c.short_of_generations.empty()) {
+    std::fprintf(stderr,
+                 "evofield-sweep: collect: warning: %zu runs ended at the frame limit before "
+                 "generation %lld: %s\n",
+                 c.short_of_generations.size(), static_cast<long long>(s.experiment.generations),
+                 TaskList(c.short_of_generations).c_str());
+  }
   if (!c.missing.empty()) {
-    std::string list;
-    for (size_t i = 0; i < c.missing.size() && i < 20; ++i) {
-      list += (i > 0 ? " " : "") + std::to_string(c.missing[i]);
-    }
-    if (c.missing.size() > 20) list += " ...";
     std::fprintf(stderr, "evofield-sweep: collect: %zu of %lld runs missing: %s\n",
-                 c.missing.size(), static_cast<long long>(c.runs), list.c_str());
+                 c.missing.size(), static_cast<long long>(c.runs), TaskList(c.missing).c_str());
     return kRunsFailed;
   }
   return 0;
 }
 
-}  // namespace
+// Makes the experiment's folder, or finds one that a sweep made, and marks it as the
+// experiment's. Returns "" or the reason it cannot be used.
+std::string PrepareFolder(const fs::path& out) {
+  std::error_code ec;
+  const fs::path marker = out / kMarkerName;
+  if (fs::exists(out, ec) && !fs::is_directory(out, ec)) {
+    return "--out '" + out.string() + "' is not a folder";
+  }
+  if (fs::is_directory(out, ec) && !fs::exists(marker, ec) &&
+      fs::directory_iterator(out, ec) != fs::directory_iterator()) {
+    return "--out '" + out.string() + "' holds files that no sweep made (it has no " + kMarkerName +
+           "): give a new or an empty folder";
+  }
+  fs::create_directories(out, ec);
+  if (ec) return "cannot make '" + out.string() + "': " + ec.message();
+  if (!fs::exists(marker, ec)) {
+    const std::string error =
+        WriteWhole(marker, "This folder holds an experiment of evofield-sweep.\n");
+    if (!error.empty()) return "cannot use '" + out.string() + "': " + error;
+  }
+  return "";
+}
 
-int main(int argc, char** argv) {
+// The folder's lock, held until the process ends (the system lets go of it then, so the
+// lock of a sweep that died is free for the next). Returns "" or who holds it.
+std::string LockFolder(const fs::path& out) {
+  const fs::path path = out / kLockName;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return "cannot open the lock '" + path.string() + "': " + std::strerror(errno);
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int cause = errno;
+    char holder[256] = {};
+    const ssize_t got = pread(fd, holder, sizeof holder - 1, 0);
+    close(fd);
+    if (cause != EWOULDBLOCK) {
+      return "cannot take the lock '" + path.string() + "': " + std::strerror(cause);
+    }
+    std::string who(holder, got > 0 ? static_cast<size_t>(got) : 0);
+    while (!who.empty() && (who.back() == '\n' || who.back() == ' ')) who.pop_back();
+    return "'" + out.string() + "' is in use by another evofield-sweep (" +
+           (who.empty() ? std::string("starting") : who) + ", lock " + path.string() +
+           "): wait for it to end";
+  }
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0) std::strcpy(host, "?");
+  const std::string owner =
+      "host " + std::string(host) + " process " + std::to_string(getpid()) + "\n";
+  if (ftruncate(fd, 0) != 0 || pwrite(fd, owner.data(), owner.size(), 0) < 0) {
+    // The lock holds all the same; only its note of the owner is missing.
+  }
+  return "";  // fd stays open: the lock lasts as long as the process
+}
+
+int Main(int argc, char** argv) {
   CLI::App app{"Runs evofield over a grid of settings and seeds, and gathers the outputs."};
   app.name("evofield-sweep");
   app.require_subcommand(1);
   std::string experiment_path, out;
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t task = 0;
+  int64_t max_runs = kDefaultMaxRuns;
   std::string headless;
   const auto common = [&](CLI::App* verb) {
     verb->add_option("EXP", experiment_path, "the experiment file (TOML)")->required();
@@ -372,6 +507,10 @@ int main(int argc, char** argv) {
     verb->add_option("--headless", headless,
                      "the runner to use (default: evofield-headless beside this program)")
         ->type_name("FILE");
+    verb->add_option("--max-runs", max_runs,
+                     "refuse an experiment of more runs than this (default 100000)")
+        ->type_name("N")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 40));
   };
   CLI::App* plan = app.add_subcommand("plan", "write every run's script and list the runs");
   CLI::App* run = app.add_subcommand("run", "run every run whose outputs are not complete");
@@ -382,9 +521,7 @@ int main(int argc, char** argv) {
   for (CLI::App* verb : {plan, run, slurm, parallel, collect}) common(verb);
   run->add_option("-j,--jobs", jobs, "runs at a time (default: every core)")
       ->check(CLI::Range(1, 100000));
-  run->add_option("--task", task, "run only run I (what a scheduler's job calls)")
-      ->type_name("I")
-      ->check(CLI::PositiveNumber);
+  run->add_option("--task", task, "run only run I (what a scheduler's job calls)")->type_name("I");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -416,13 +553,45 @@ int main(int argc, char** argv) {
   s.headless = !headless.empty()
                    ? Absolute(headless).string()
                    : (here.empty() ? "evofield-headless" : here + "/evofield-headless");
+  const bool one_task = run->count("--task") > 0;
+  if (one_task && task < 1)
+    return Complain("--task " + std::to_string(task) + ": task numbers begin at 1");
   if (task > s.experiment.RunCount()) {
     return Complain("--task " + std::to_string(task) + ": the experiment has " +
                     std::to_string(s.experiment.RunCount()) + " runs");
+  }
+  if (!one_task && s.experiment.RunCount() > max_runs) {
+    return Complain(experiment_path + ": the experiment has " +
+                    std::to_string(s.experiment.RunCount()) + " runs, more than --max-runs " +
+                    std::to_string(max_runs) + "; nothing was written (give --max-runs to run it)");
+  }
+  // Every verb that writes checks the folder once, before anything is written, and holds
+  // it alone; a single task writes only its own run's files, beside other tasks.
+  if (!*parallel) {
+    error = PrepareFolder(s.out);
+    if (!error.empty()) return Complain(error);
+    if (!one_task) {
+      error = LockFolder(s.out);
+      if (!error.empty()) return Complain(error);
+    }
   }
   if (*plan) return Plan(s);
   if (*run) return task > 0 ? RunTask(s, task) : RunAll(s, jobs);
   if (*slurm) return Slurm(s);
   if (*parallel) return Parallel(s);
   return Collect(s);
+}
+
+}  // namespace
+
+// Memory that runs out is one line and exit code 1, not an abort.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("evofield-sweep: out of memory\n", stderr);
+  } catch (const std::length_error&) {
+    std::fputs("evofield-sweep: out of memory\n", stderr);
+  }
+  return kRunsFailed;
 }

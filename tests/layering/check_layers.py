@@ -5,6 +5,8 @@ folder or below. Folders on one rank (two backends, two programs) do not use eac
 
     check_layers.py SOURCE_DIR       checks the tree; one line per breach, exit 1
     check_layers.py --order          prints the order, lowest first
+    check_layers.py --dot SOURCE_DIR prints the folders and their includes as a graph for
+                                     Graphviz's dot, lowest at the bottom (an arrow up would be red)
 """
 import pathlib
 import re
@@ -79,7 +81,45 @@ def link_breaches(root):
                     yield f"{relative}: {user}/ links {word}, made in {used}/ above it"
 
 
+def include_edges(root):
+    """Every (user folder, used folder) pair of two folders that an include joins."""
+    edges = set()
+    for file in sorted(root.rglob("*")):
+        relative = file.relative_to(root).as_posix()
+        if file.suffix not in SOURCE_SUFFIXES or relative.startswith("build"):
+            continue
+        user = folder_of(relative)
+        for line in file.read_text(errors="replace").splitlines() if user else []:
+            match = INCLUDE.match(line)
+            used = folder_of(match.group(1)) if match else None
+            if used is not None and used != user:
+                edges.add((user, used))
+    return edges
+
+
+def dot(root):
+    """The folders from the programs at the top to the platform at the bottom, an arrow
+    from each folder to each folder it includes from: every arrow points down."""
+    present = [[f for f in folders if (root / f).is_dir()] for folders in ORDER]
+    present = [folders for folders in present if folders]
+    lines = ["digraph layers {", "  node [shape=box, fontname=Helvetica]; edge [color=grey40];"]
+    for folders in present:
+        names = " ".join(f'"{f}/"' for f in folders)
+        lines.append(f"  {{ rank=same; {names} }}")
+    # Unseen links between neighbouring ranks keep the order even where no include joins them.
+    for lower, upper in zip(present, present[1:]):
+        lines.append(f'  "{upper[0]}/" -> "{lower[0]}/" [style=invis];')
+    for user, used in sorted(include_edges(root)):
+        colour = "grey40" if RANK[used] < RANK[user] else "red"
+        lines.append(f'  "{user}/" -> "{used}/" [color={colour}];')
+    lines.append("}")
+    return "\n".join(lines)
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--dot":
+        print(dot(pathlib.Path(argv[2])))
+        return 0
     if argv[1:] == ["--order"]:
         for rank, folders in enumerate(ORDER):
             print(rank, " ".join(folders))

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "outputs/charts.h"
+#include "platform/random.h"
 #include "sweep/experiment.h"
 #include "sweep/run_script.h"
 #include "sweep/shell_quote.h"
@@ -51,6 +53,61 @@ TEST(RunScript, KeysAtTheirFramesAndBOneLaterWhereASpaceFalls) {
       Parse("frames = 13\nseeds = [0]\nstranger_every = 6\ngeneration_every = 12\n");
   EXPECT_NE(RunScript(clash, PlanOfRun(clash, 1)).find("at 12\nkey SPACE\nat 13\nkey B\n"),
             std::string::npos);
+}
+
+// The schedule as it was first made: every key in a map by frame, the first kept.
+std::string ScheduleHeldWhole(const Experiment& e) {
+  std::map<int64_t, const char*> keys;
+  if (e.auto_mode) keys[1] = "A";
+  if (e.stranger_every > 0) {
+    for (int64_t f = e.stranger_every; f <= e.frames; f += e.stranger_every)
+      keys.emplace(f, "SPACE");
+  }
+  if (e.generation_every > 0) {
+    for (int64_t f = e.generation_every; f <= e.frames; f += e.generation_every) {
+      const bool space = e.stranger_every > 0 && f % e.stranger_every == 0;
+      const int64_t at = space ? f + 1 : f;
+      if (at <= e.frames) keys.emplace(at, "B");
+    }
+  }
+  std::string text;
+  for (const auto& [frame, key] : keys) text += ScheduleLine(frame, key);
+  return text;
+}
+
+TEST(ForEachFrameKey, MakesTheScheduleAsAMapOfEveryKeyWould) {
+  for (int64_t frames = 1; frames <= 14; ++frames) {
+    for (int64_t strangers = 0; strangers <= 5; ++strangers) {
+      for (int64_t b = 0; b <= frames && b <= 6; ++b) {
+        for (const bool automatic : {false, true}) {
+          Experiment e;
+          e.frames = frames;
+          e.stranger_every = strangers;
+          e.generation_every = b;
+          e.auto_mode = automatic;
+          if ((b > 0 && strangers == 1) || (automatic && (strangers == 1 || b == 1))) continue;
+          std::string streamed;
+          ForEachFrameKey(e, [&](int64_t frame, const char* key) {
+            streamed += ScheduleLine(frame, key);
+            return true;
+          });
+          EXPECT_EQ(streamed, ScheduleHeldWhole(e))
+              << frames << " " << strangers << " " << b << " " << automatic;
+        }
+      }
+    }
+  }
+}
+
+TEST(ReplicateState, KTimesTheSpacingAfterStateZero) {
+  const Experiment e = Parse("frames = 5\nreplicates = 3\nreplicate_spacing = 1000\n");
+  ASSERT_EQ(e.seeds.size(), 3u);
+  for (uint64_t k = 1; k <= 3; ++k) {
+    SetRandomState(0);
+    for (uint64_t i = 0; i < k * 1000; ++i) RandomReal();
+    EXPECT_EQ(e.seeds[k - 1], RandomState()) << k;
+  }
+  EXPECT_EQ(Parse("frames = 5\nreplicates = 1024\n").seeds.back(), 0u);  // 2^32 draws: 0
 }
 
 TEST(EditorText, ShortestFixedFormThatReadsBack) {
