@@ -111,6 +111,17 @@ std::string SettingText(const RunPlan& plan, int index) {
   return text;
 }
 
+std::string CombinationLabel(const Experiment& e, const RunPlan& plan) {
+  std::string label;
+  for (int i = 0; i < kGridSettings; ++i) {
+    if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
+    if (!label.empty()) label += ' ';
+    label +=
+        std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" + SettingText(plan, i);
+  }
+  return label.empty() ? "all runs" : label;
+}
+
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text) {
   return WriteFileWhole(path.string(), text);
 }
@@ -188,13 +199,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       }
     }
     SummaryGroup group;
-    for (int i = 0; i < kGridSettings; ++i) {
-      if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
-      if (!group.label.empty()) group.label += ' ';
-      group.label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" +
-                     SettingText(first, i);
-    }
-    if (group.label.empty()) group.label = "all runs";
+    group.label = CombinationLabel(e, first);
     for (const size_t k : charted_at) group.columns.push_back(columns[summed[k]]);
     group.series.resize(charted_at.size());
     for (const auto& [generation, per_column] : acc.values) {

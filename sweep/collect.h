@@ -48,5 +48,9 @@ bool RunComplete(const std::filesystem::path& dir, int64_t task);
 // The text of a setting for a run: as typed, or the default's when the grid leaves it out.
 std::string SettingText(const RunPlan& plan, int index);
 
+// The settings that vary between the experiment's combinations, as a chart's legend names
+// them ("MutationFactor=0.1 SafetyFactor=2"; "all runs" when none does).
+std::string CombinationLabel(const Experiment& experiment, const RunPlan& plan);
+
 // Writes `text` to `path` through a temporary name beside it; "" or the reason of a fault.
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text);

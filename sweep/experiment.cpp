@@ -195,6 +195,8 @@ constexpr Key kKeys[] = {
                           Experiment& e) { e.stranger_every = Every(n, k); }},
     {"generation_every", [](const toml::node& n, const std::string& k,
                             Experiment& e) { e.generation_every = Every(n, k); }},
+    {"lineage",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
 };

@@ -20,8 +20,10 @@ std::vector<std::string> ChartedColumns() {
   return columns;
 }
 
-std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& e,
-                                  const std::vector<SummaryGroup>& groups) {
+namespace {
+
+// The title and the settings every run shares, as every chart of the experiment shows them.
+Chart ExperimentChart(const std::filesystem::path& dir, const Experiment& e) {
   Chart chart;
   chart.title = !e.description.empty() ? e.description : "Experiment " + dir.filename().string();
   chart.subtitle = std::to_string(e.frames) + " frames, " + std::to_string(e.seeds.size()) +
@@ -42,30 +44,59 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
   }
   chart.x_title = "generation";
   chart.band_note = "lines: mean across seeds; bands: ± 1 standard deviation";
-  bool changed = false;
-  const std::vector<std::string> columns = ChartedColumns();
-  for (size_t c = 0; c < columns.size(); ++c) {
-    ChartPanel panel{Title(columns[c]), columns[c], {}};
-    for (size_t g = 0; g < groups.size(); ++g) {
-      ChartSeries s{groups[g].label, static_cast<int>(g), {}, {}, {}, {}};
-      if (c < groups[g].series.size()) {
-        for (const SummaryPoint& p : groups[g].series[c]) {
-          changed |= p.generation > 0;
-          s.x.push_back(static_cast<double>(p.generation));
-          s.y.push_back(p.mean);
-          s.low.push_back(p.mean - p.sd);
-          s.high.push_back(p.mean + p.sd);
-        }
+  return chart;
+}
+
+// A panel of one column of the groups' summaries; `changed` is set when it reaches past
+// generation 0.
+ChartPanel Panel(const std::string& title, const std::string& column, size_t c,
+                 const std::vector<SummaryGroup>& groups, bool& changed) {
+  ChartPanel panel{title, column, {}};
+  for (size_t g = 0; g < groups.size(); ++g) {
+    ChartSeries s{groups[g].label, static_cast<int>(g), {}, {}, {}, {}};
+    if (c < groups[g].series.size()) {
+      for (const SummaryPoint& p : groups[g].series[c]) {
+        changed |= p.generation > 0;
+        s.x.push_back(static_cast<double>(p.generation));
+        s.y.push_back(p.mean);
+        s.low.push_back(p.mean - p.sd);
+        s.high.push_back(p.mean + p.sd);
       }
-      panel.series.push_back(std::move(s));
     }
-    chart.panels.push_back(std::move(panel));
+    panel.series.push_back(std::move(s));
   }
-  if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
-  for (const char* name : {"chart.svg", "chart.png"}) {
-    const std::string path = (dir / name).string();
+  return panel;
+}
+
+std::string WriteBoth(const Chart& chart, const std::filesystem::path& dir, const char* name) {
+  for (const char* suffix : {".svg", ".png"}) {
+    const std::string path = (dir / (std::string(name) + suffix)).string();
     const std::string error = WriteChart(chart, path);
     if (!error.empty()) return "cannot write '" + path + "': " + error;
   }
   return "";
+}
+
+}  // namespace
+
+std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& e,
+                                  const std::vector<SummaryGroup>& groups) {
+  Chart chart = ExperimentChart(dir, e);
+  bool changed = false;
+  const std::vector<std::string> columns = ChartedColumns();
+  for (size_t c = 0; c < columns.size(); ++c) {
+    chart.panels.push_back(Panel(Title(columns[c]), columns[c], c, groups, changed));
+  }
+  if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
+  return WriteBoth(chart, dir, "chart");
+}
+
+std::string WriteDiversityChart(const std::filesystem::path& dir, const Experiment& e,
+                                const std::vector<SummaryGroup>& groups) {
+  Chart chart = ExperimentChart(dir, e);
+  bool changed = false;
+  chart.panels.push_back(
+      Panel("First-population ancestors still represented", "first_ancestors", 0, groups, changed));
+  if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
+  return WriteBoth(chart, dir, "diversity");
 }

@@ -15,3 +15,8 @@ std::vector<std::string> ChartedColumns();
 // Writes DIR/chart.svg and DIR/chart.png. Returns "" or the reason of a fault.
 std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& experiment,
                                   const std::vector<SummaryGroup>& groups);
+
+// Writes DIR/diversity.svg and DIR/diversity.png: the first-population ancestors still
+// represented, a line per settings combination (the groups' one column). "" or the fault.
+std::string WriteDiversityChart(const std::filesystem::path& dir, const Experiment& experiment,
+                                const std::vector<SummaryGroup>& groups);

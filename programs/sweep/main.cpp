@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sweep/collect.h"
+#include "sweep/diversity_table.h"
 #include "sweep/experiment.h"
 #include "sweep/experiment_charts.h"
 #include "sweep/run_script.h"
@@ -84,8 +85,10 @@ std::string ExecutableDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
+// `lineage`: where the run writes its lineage, when the experiment asks for it.
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
-                                         const std::string& generations) {
+                                         const std::string& generations,
+                                         const std::string& lineage) {
   const fs::path dir = RunDir(s.out, plan.task);
   std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
                                     std::to_string(s.experiment.frames)};
@@ -96,6 +99,10 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
   for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
                                   std::string("--generations"), generations}) {
     words.push_back(word);
+  }
+  if (s.experiment.lineage) {
+    words.push_back("--lineage");
+    words.push_back(lineage);
   }
   return words;
 }
@@ -120,7 +127,7 @@ fs::path PartOf(const Sweep& s, int64_t task, const char* name) {
 
 void RemoveParts(const Sweep& s, int64_t task) {
   std::error_code ec;
-  for (const char* name : {"generations.csv", "run.json", "run.json.part"}) {
+  for (const char* name : {"generations.csv", "lineage.csv", "run.json", "run.json.part"}) {
     fs::remove(PartOf(s, task, name), ec);
   }
 }
@@ -132,7 +139,8 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   if (!error.empty()) return false;
   RemoveParts(s, task);
   std::vector<std::string> words =
-      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string());
+      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string(),
+                      PartOf(s, task, "lineage.csv").string());
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -196,6 +204,9 @@ std::string FinishRun(const Sweep& s, int64_t task) {
   const fs::path dir = RunDir(s.out, task);
   std::error_code ec;
   fs::rename(PartOf(s, task, "generations.csv"), dir / "generations.csv", ec);
+  if (!ec && s.experiment.lineage) {
+    fs::rename(PartOf(s, task, "lineage.csv"), dir / "lineage.csv", ec);
+  }
   if (!ec) fs::rename(PartOf(s, task, "run.json"), dir / "run.json", ec);
   return ec ? "cannot rename the outputs of run " + std::to_string(task) + ": " + ec.message() : "";
 }
@@ -353,8 +364,9 @@ int Plan(const Sweep& s) {
     const std::string error = WriteRunScript(s, plan);
     if (!error.empty()) return Complain(error);
     const std::string generations = (RunDir(s.out, task) / "generations.csv").string();
+    const std::string lineage = (RunDir(s.out, task) / "lineage.csv").string();
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, plan, generations)).c_str());
+                ShellLine(HeadlessCommand(s, plan, generations, lineage)).c_str());
   }
   return 0;
 }
@@ -413,6 +425,13 @@ int Collect(const Sweep& s) {
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
+  if (s.experiment.lineage) {
+    std::vector<SummaryGroup> diversity;
+    error = CollectDiversity(s.experiment, s.out, diversity);
+    if (!error.empty()) return Complain("collect: " + error);
+    error = WriteDiversityChart(s.out, s.experiment, diversity);
+    if (!error.empty()) return Complain("collect: charts: " + error);
+  }
   // Warnings: the tables are whole, but a reader must know what they rest on.
   if (!c.past_spacing.empty()) {
     std::fprintf(stderr,
