@@ -35,7 +35,7 @@ void Runner::RecordLineage(LineageCsv* lineage) {
   const bool tree = !options_.newick_path.empty();
   if (lineage != nullptr && lineage->IsOpen()) {
     lineage_csv_ = lineage;
-    lineage_output_ = std::make_unique<LineageOutput>(*this, *lineage);
+    lineage_output_ = std::make_unique<LineageOutput>(*lineage);
     lineage_ = std::make_unique<LineageRecorder>(*lineage_output_, tree);
   } else if (tree) {
     lineage_discard_ = std::make_unique<NoRows>();
@@ -44,11 +44,12 @@ void Runner::RecordLineage(LineageCsv* lineage) {
 }
 
 void Runner::LineageOutput::Add(const LineageRow& row) {
-  if (csv_.Add(row)) return;
-  if (runner_.ended_) {
-    runner_.Fail(csv_.Error());
-  } else {
-    runner_.EndRun(EndReason::kError, csv_.Error());
+  if (!csv_.Add(row)) failed_ = true;
+}
+
+void Runner::EndIfLineageFailed() {
+  if (lineage_output_ && lineage_output_->Failed()) {
+    EndRun(EndReason::kError, lineage_csv_->Error());
   }
 }
 
@@ -62,6 +63,7 @@ void Runner::CreatureDestroyed(const Creature& creature) {
 
 void Runner::SetupScreenEntered() {
   if (lineage_) lineage_->SetupScreenEntered();
+  EndIfLineageFailed();
   in_run_ = false;
   player_.SetupEntered();
 }
@@ -96,6 +98,7 @@ void Runner::GenerationEnding(const World& world) {
 
 void Runner::GenerationChanged(const World& world) {
   if (lineage_) lineage_->GenerationChanged(world);
+  EndIfLineageFailed();
   ++generation_;
   changed_in_frame_ = frame_;
   // The frame goes on to be shown and traced; the run ends after it.
@@ -116,6 +119,7 @@ void Runner::FrameBegins(int64_t frame) {
 }
 
 void Runner::FrameShown(int64_t frame, const World& world) {
+  EndIfLineageFailed();
   frames_shown_ = frame;
   const bool traced =
       options_.trace_every <= 1 || frame % options_.trace_every == 0 || changed_in_frame_ == frame;

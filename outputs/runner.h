@@ -85,15 +85,20 @@ class Runner : public RunObserver, public RunEnder {
   void Fail(const std::string& message);
   void WriteNewick();
 
-  // Rows of the lineage to its file: a write that fails ends the run, or after it is said.
+  void EndIfLineageFailed();
+
+  // Rows of the lineage to its file. Rows are written while creatures are destroyed, in the
+  // middle of the program's work, so a write that fails ends the run only at the next point
+  // where the program's records are whole (EndIfLineageFailed).
   class LineageOutput : public LineageSink {
    public:
-    LineageOutput(Runner& runner, LineageCsv& csv) : runner_(runner), csv_(csv) {}
+    explicit LineageOutput(LineageCsv& csv) : csv_(csv) {}
     void Add(const LineageRow& row) override;
+    bool Failed() const { return failed_; }
 
    private:
-    Runner& runner_;
     LineageCsv& csv_;
+    bool failed_ = false;
   };
 
   ScriptPlayer player_;

@@ -230,6 +230,20 @@ def case_newick_options_refused():
     check(code == 2 and "lineage" in one_line(err), f"{code} {err!r}")
 
 
+def case_a_full_disk_ends_the_run():
+    if not os.path.exists("/dev/full"):
+        print("skipped: no /dev/full")
+        return
+    # The rows are written as creatures are destroyed; the run ends at the next frame's end,
+    # cut like any run whose output failed, and the runner says why once.
+    code, _, err = run("--lineage", "/dev/full", "--trace", path("trace.jsonl"))
+    check(code == 1 and "No space left" in one_line(err) and "lineage" in err,
+          f"full disk: {code} {err!r}")
+    lines = read_trace(path("trace.jsonl"))
+    check(lines[-1]["type"] == "frame" and lines[-1]["frame"] < int(FRAMES),
+          f"the trace is cut at frame {lines[-1].get('frame')}")
+
+
 def docs_example():
     """The pandas example of docs/lineage.md, as it stands there."""
     docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
