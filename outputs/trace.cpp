@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <utility>
 
 #include "outputs/json_text.h"
 #include "outputs/settings_json.h"
@@ -13,34 +12,33 @@
 
 namespace {
 
-// The slots of the population sorted by creature, so that each neighbour's slot is found
-// by a binary search instead of a walk through the population.
-class SlotTable {
- public:
-  explicit SlotTable(const World& world, int32_t count) : count_(count) {
-    for (int32_t i = 1; i <= count; ++i) {
-      entries_[static_cast<size_t>(i - 1)] = {Key((*world.Creatures)[i]), i};
-    }
-    std::sort(entries_.begin(), entries_.begin() + count_);
-  }
-  // The first slot (from 1) that holds `creature`, or 0 if none does.
-  int32_t SlotOf(const Creature* creature) const {
-    const auto end = entries_.begin() + count_;
-    const auto at = std::lower_bound(entries_.begin(), end, std::pair(Key(creature), int32_t{0}));
-    return at != end && at->first == Key(creature) ? at->second : 0;
-  }
+template <size_t N>
+char* Put(char* out, const char (&text)[N]) {
+  return std::copy_n(text, N - 1, out);
+}
 
- private:
-  // Addresses as numbers: they are ordered as a whole, unlike pointers to distinct objects.
-  static uintptr_t Key(const Creature* creature) { return reinterpret_cast<uintptr_t>(creature); }
-  std::array<std::pair<uintptr_t, int32_t>, kMaxPopulation> entries_{};
-  int32_t count_;
-};
+// A real's text, taken from `kept` when it was made from the same bits.
+char* PutReal(char* out, double value, const TraceTextCache::RealText& kept) {
+  if (kept.valid && kept.bits == BitsOf(value)) return std::copy_n(kept.text, kept.size, out);
+  return WriteReal(out, value);
+}
+
+// Writes x or y (reusing the last frame's text when it did not move), then keeps it.
+char* PutAndKeep(char* out, double value, TraceTextCache::RealText& kept) {
+  char* end = PutReal(out, value, kept);
+  if (!kept.valid || kept.bits != BitsOf(value)) {
+    kept.bits = BitsOf(value);
+    kept.valid = true;
+    kept.size = static_cast<uint8_t>(end - out);
+    std::copy(out, end, kept.text);
+  }
+  return end;
+}
 
 }  // namespace
 
-const std::string& TraceGeneCache::Text(int32_t slot, const Genome& genes) {
-  Entry& entry = entries_[static_cast<size_t>(slot - 1)];
+const std::string& TraceTextCache::Genes(int32_t slot, const Genome& genes) {
+  GeneText& entry = genes_[static_cast<size_t>(slot - 1)];
   std::array<uint64_t, 7> bits;
   for (size_t g = 0; g < bits.size(); ++g) bits[g] = BitsOf(genes[g]);
   if (!entry.valid || entry.bits != bits) {
@@ -55,53 +53,85 @@ const std::string& TraceGeneCache::Text(int32_t slot, const Genome& genes) {
   return entry.text;
 }
 
+void TraceTextCache::SeeSlots(const World& world, int32_t count) {
+  bool same = count == count_seen_;
+  for (int32_t i = 1; i <= count && same; ++i) {
+    same = slots_seen_[static_cast<size_t>(i - 1)] == (*world.Creatures)[i];
+  }
+  if (same) return;
+  count_seen_ = count;
+  buckets_.fill({});
+  // From the last slot down, so a creature held twice is found at its first slot.
+  for (int32_t i = count; i >= 1; --i) {
+    const Creature* creature = (*world.Creatures)[i];
+    slots_seen_[static_cast<size_t>(i - 1)] = creature;
+    size_t at = BucketOf(creature);
+    while (buckets_[at].creature != nullptr && buckets_[at].creature != creature) {
+      at = (at + 1) % kBuckets;
+    }
+    buckets_[at] = {creature, i};
+  }
+}
+
 void TraceWriter::AppendCreatures(std::string& out, const World& world, bool with_fitness) {
-  TraceGeneCache cache;
+  TraceTextCache cache;
   AppendCreatures(out, world, with_fitness, cache);
 }
 
 void TraceWriter::AppendCreatures(std::string& out, const World& world, bool with_fitness,
-                                  TraceGeneCache& genes) {
+                                  TraceTextCache& texts) {
   out += '[';
   // No population array exists before the first population is made.
   const int32_t count =
       world.Creatures != nullptr ? std::clamp(world.Settings.PopulationSize, 0, kMaxPopulation) : 0;
-  const SlotTable slots(world, count);
+  texts.SeeSlots(world, count);
+  const int32_t neighbours = std::max(world.Settings.NeighbourCount, 0);
   for (int32_t i = 1; i <= count; ++i) {
     const Creature& c = *(*world.Creatures)[i];
-    if (i > 1) out += ',';
-    out += "{\"kind\":";
-    AppendInt(out, c.Kind);
-    out += ",\"colour\":";
-    AppendInt(out, c.Colour);
-    out += ",\"energy\":";
-    AppendInt(out, c.Energy);
-    out += ",\"safety\":";
-    AppendInt(out, c.Safety);
+    const std::string& genes = texts.Genes(i, c.Genes);
+    // Room for the longest text of this creature, written in place and then cut to size.
+    const size_t start = out.size();
+    out.resize(start + 160 + 5 * kIntTextMax + 6 * kRealTextMax + genes.size() +
+               static_cast<size_t>(neighbours) * (kIntTextMax + 1));
+    char* p = out.data() + start;
+    if (i > 1) *p++ = ',';
+    p = Put(p, "{\"kind\":");
+    p = WriteInt(p, c.Kind);
+    p = Put(p, ",\"colour\":");
+    p = WriteInt(p, c.Colour);
+    p = Put(p, ",\"energy\":");
+    p = WriteInt(p, c.Energy);
+    p = Put(p, ",\"safety\":");
+    p = WriteInt(p, c.Safety);
     if (with_fitness) {
-      out += ",\"fitness\":";
-      AppendInt(out, c.Fitness);
+      p = Put(p, ",\"fitness\":");
+      p = WriteInt(p, c.Fitness);
     }
-    out += ",\"x\":";
-    AppendReal(out, c.X);
-    out += ",\"y\":";
-    AppendReal(out, c.Y);
-    out += ",\"px\":";
-    AppendReal(out, c.PrevX);
-    out += ",\"py\":";
-    AppendReal(out, c.PrevY);
-    out += ",\"vx\":";
-    AppendReal(out, c.VX);
-    out += ",\"vy\":";
-    AppendReal(out, c.VY);
-    out += ",\"genes\":[";
-    out += genes.Text(i, c.Genes);
-    out += "],\"neighbours\":[";
-    for (int32_t j = 1; j <= world.Settings.NeighbourCount; ++j) {
-      if (j > 1) out += ',';
-      AppendInt(out, slots.SlotOf(c.Neighbours[j]));
+    TraceTextCache::RealText& last_x = texts.LastX(i);
+    TraceTextCache::RealText& last_y = texts.LastY(i);
+    const TraceTextCache::RealText before_x = last_x;
+    const TraceTextCache::RealText before_y = last_y;
+    p = Put(p, ",\"x\":");
+    p = PutAndKeep(p, c.X, last_x);
+    p = Put(p, ",\"y\":");
+    p = PutAndKeep(p, c.Y, last_y);
+    p = Put(p, ",\"px\":");
+    p = PutReal(p, c.PrevX, before_x);
+    p = Put(p, ",\"py\":");
+    p = PutReal(p, c.PrevY, before_y);
+    p = Put(p, ",\"vx\":");
+    p = WriteReal(p, c.VX);
+    p = Put(p, ",\"vy\":");
+    p = WriteReal(p, c.VY);
+    p = Put(p, ",\"genes\":[");
+    p = std::copy(genes.begin(), genes.end(), p);
+    p = Put(p, "],\"neighbours\":[");
+    for (int32_t j = 1; j <= neighbours; ++j) {
+      if (j > 1) *p++ = ',';
+      p = WriteInt(p, texts.SlotOf(c.Neighbours[j]));
     }
-    out += "]}";
+    p = Put(p, "]}");
+    out.resize(static_cast<size_t>(p - out.data()));
   }
   out += ']';
 }
@@ -118,7 +148,7 @@ bool TraceWriter::Start(int64_t frames_before, const World& world) {
   line_ += ",\"pop\":";
   AppendInt(line_, world.Settings.PopulationSize);
   line_ += ",\"creatures\":";
-  AppendCreatures(line_, world, false, genes_);
+  AppendCreatures(line_, world, false, texts_);
   line_ += "}\n";
   return file_.Write(line_);
 }
@@ -139,7 +169,7 @@ bool TraceWriter::Frame(int64_t frame, int64_t generation, const World& world) {
   line_ += ",\"rng\":";
   AppendInt(line_, RandomState());
   line_ += ",\"creatures\":";
-  AppendCreatures(line_, world, true, genes_);
+  AppendCreatures(line_, world, true, texts_);
   line_ += "}\n";
   return file_.Write(line_);
 }

@@ -3,6 +3,7 @@
 // generation, the run's settings and seed as columns) and a summary (per settings and
 // generation: mean, standard deviation and number of seeds of each column).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,7 @@ struct SummaryPoint {
 };
 struct SummaryGroup {
   std::string label;  // the settings that vary, "MutationFactor=0.1 SafetyFactor=2"
+  std::array<std::string, kGridSettings> values;  // each setting's text
   std::vector<std::string> columns;
   std::vector<std::vector<SummaryPoint>> series;  // per column, by generation
 };
@@ -34,12 +36,17 @@ struct Collected {
   // With `generations`: runs that ended at the frame limit before that generation.
   std::vector<int64_t> short_of_generations;
   std::vector<SummaryGroup> groups;
+  // With `lineage`: per combination, the course of first_ancestors (diversity.csv).
+  std::vector<SummaryGroup> diversity;
   std::string error;  // "" when the tables were written
 };
 
 // `charted`: the runner columns whose courses the result keeps for the charts.
+// `compared`: the index of the setting in kGridSettingsInOrder whose values tests.csv
+// compares, or -1 for none. Writes generations.csv, summary.csv, long.csv, tests.csv (when
+// compared), diversity.csv (with `lineage`) and datapackage.json.
 Collected CollectRuns(const Experiment& experiment, const std::filesystem::path& dir,
-                      const std::vector<std::string>& charted);
+                      const std::vector<std::string>& charted, int compared = -1);
 
 // The folder of run `task`, and whether its outputs are complete (its run.json exists).
 std::filesystem::path RunDir(const std::filesystem::path& dir, int64_t task);

@@ -20,12 +20,21 @@ bool ReadWhole(const std::filesystem::path& path, std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> DiversityColumns() {
+  std::vector<std::string> columns = {"task"};
+  for (const GridSetting& s : kGridSettingsInOrder) columns.emplace_back(s.name);
+  for (const char* c : {"seed", "generation", "first_ancestors"}) columns.emplace_back(c);
+  return columns;
+}
+
 std::string CollectDiversity(const Experiment& e, const std::filesystem::path& dir,
                              std::vector<SummaryGroup>& groups) {
   groups.clear();
-  std::string table = "task";
-  for (const GridSetting& s : kGridSettingsInOrder) table += std::string(",") + s.name;
-  table += ",seed,generation,first_ancestors\n";
+  std::string table;
+  for (const std::string& column : DiversityColumns()) {
+    table += (table.empty() ? "" : ",") + column;
+  }
+  table += '\n';
   const auto seed_count = static_cast<int64_t>(e.seeds.size());
   for (int64_t combination = 1; combination <= e.CombinationCount(); ++combination) {
     const RunPlan first = PlanOfRun(e, (combination - 1) * seed_count + 1);
@@ -55,6 +64,9 @@ std::string CollectDiversity(const Experiment& e, const std::filesystem::path& d
     }
     SummaryGroup group;
     group.label = CombinationLabel(e, first);
+    for (int i = 0; i < kGridSettings; ++i) {
+      group.values[static_cast<size_t>(i)] = SettingText(first, i);
+    }
     group.columns = {"first_ancestors"};
     group.series.resize(1);
     for (const auto& [generation, values] : by_generation) {
@@ -64,7 +76,11 @@ std::string CollectDiversity(const Experiment& e, const std::filesystem::path& d
       p.n = estimate.n;
       p.mean = estimate.mean;
       // One seed: a line without a band.
-      p.sd = p.n == 1 ? 0 : estimate.sd;
+      const bool one = p.n == 1;
+      p.sd = one ? 0 : estimate.sd;
+      p.se = one ? 0 : estimate.se;
+      p.ci_low = one ? p.mean : estimate.ci_low;
+      p.ci_high = one ? p.mean : estimate.ci_high;
       group.series[0].push_back(p);
     }
     groups.push_back(std::move(group));

@@ -10,6 +10,9 @@
 #include "sweep/collect.h"
 #include "sweep/experiment.h"
 
+// Its columns: task, the eight settings, seed, generation, first_ancestors.
+std::vector<std::string> DiversityColumns();
+
 // Writes DIR/diversity.csv: task, the eight settings, seed, generation, first_ancestors.
 // `groups`: per settings combination, the mean across its seeds per generation (one column,
 // first_ancestors), for the chart. Runs that are not complete are left out (CollectRuns

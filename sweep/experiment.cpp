@@ -2,12 +2,14 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "outputs/generations.h"
 #include "platform/random.h"
 #include "sweep/run_script.h"
 #include "ui/editor.h"
@@ -149,6 +151,47 @@ void ReadSettings(const toml::node& node, Experiment& e) {
   }
 }
 
+void ReadChart(const toml::node& node, Experiment& e) {
+  const toml::table* table = node.as_table();
+  if (table == nullptr) Throw(node, "chart", "is not a table");
+  ChartOptions& c = e.chart;
+  for (const auto& [name, value] : *table) {
+    const std::string key = "chart." + std::string(name.str());
+    if (name.str() == "band") {
+      const auto band = value.value_exact<std::string>();
+      if (!band || (*band != "sd" && *band != "se" && *band != "ci95"))
+        Throw(value, key, "is none of \"sd\", \"se\" and \"ci95\"");
+      c.band = *band;
+    } else if (name.str() == "columns") {
+      const toml::array* list = value.as_array();
+      if (list == nullptr || list->empty()) Throw(value, key, "is not a list of column names");
+      for (const toml::node& item : *list) {
+        const auto column = item.value_exact<std::string>();
+        const auto& known = GenerationColumns();
+        if (!column || *column == "run" || *column == "generation" ||
+            std::find(known.begin(), known.end(), *column) == known.end()) {
+          Throw(item, key, "holds a name that is not a column of the generations table");
+        }
+        c.columns.push_back(*column);
+      }
+    } else if (name.str() == "generations") {
+      const toml::array* pair = value.as_array();
+      if (pair == nullptr || pair->size() != 2) Throw(value, key, "is not [from, to]");
+      c.from = Integer(*pair->get(0), key);
+      c.to = Integer(*pair->get(1), key);
+      if (c.from < 0 || c.to < c.from) Throw(value, key, "needs 0 <= from <= to");
+    } else if (name.str() == "facet") {
+      const auto facet = value.value_exact<std::string>();
+      for (int i = 0; facet && i < kGridSettings; ++i) {
+        if (*facet == kGridSettingsInOrder[static_cast<size_t>(i)].name) c.facet = i;
+      }
+      if (c.facet < 0) Throw(value, key, "is not one of the eight settings");
+    } else {
+      Throw(value, key, "is not a key of a chart");
+    }
+  }
+}
+
 bool Flag(const toml::node& node, const std::string& key) {
   const auto flag = node.value_exact<bool>();
   if (!flag) Throw(node, key, "is neither true nor false");
@@ -199,6 +242,7 @@ constexpr Key kKeys[] = {
      [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
+    {"chart", [](const toml::node& n, const std::string&, Experiment& e) { ReadChart(n, e); }},
 };
 
 // The bytes of the key schedule, counted as it is made, up to just past `limit`.
@@ -249,6 +293,10 @@ void Read(const toml::table& root, Experiment& e) {
   }
   // A run's keys are placed up to its frame limit, and a run that never reaches its
   // generation (no stranger dies, say) must still end: frames is its upper bound.
+  if (e.chart.facet >= 0 && e.grid[static_cast<size_t>(e.chart.facet)].size() < 2) {
+    Throw(*root.get("chart")->as_table()->get("facet"), "chart.facet",
+          "is a setting with fewer than two values in the grid");
+  }
   if (e.frames == 0) {
     Throw(node("generations"), "generations",
           "needs frames too, the upper bound of each run's length");

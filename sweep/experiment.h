@@ -37,6 +37,14 @@ inline constexpr uint64_t kDefaultReplicateSpacing = uint64_t{1} << 22;
 // A run script larger than this is refused when the experiment is read.
 inline constexpr int64_t kRunScriptLimit = 16000000;
 
+// How `collect` draws the experiment's chart (the file's [chart] section).
+struct ChartOptions {
+  std::string band = "sd";           // "sd", "se" or "ci95": the band around each mean
+  std::vector<std::string> columns;  // the runner's columns charted; empty: the default ones
+  int64_t from = 0, to = -1;         // the generations shown; to -1: to the last
+  int facet = -1;  // a setting in kGridSettingsInOrder: a small panel per value; -1: none
+};
+
 struct Experiment {
   std::string description;  // a line for people; the charts' title
   int64_t frames = 0;       // the frame limit of each run, also with `generations`
@@ -53,6 +61,7 @@ struct Experiment {
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
+  ChartOptions chart;
 
   // Settings combinations times seeds, held at INT64_MAX where it would pass it.
   int64_t RunCount() const;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures of the page with a build's evofield-headless: the setup
 # screen and a running evolution (screens.script), the chart of a long evolution in
-# automatic mode (evolution.script) and the summary chart of an experiment of ten runs
-# (experiment.toml). The runner writes the page's 640 x 350
+# automatic mode (evolution.script), the summary chart of an experiment of ten runs
+# (experiment.toml) and the faceted chart of one of sixty (experiment-facets.toml). The runner writes the page's 640 x 350
 # pixels; stretch.py shows them at 4:3, 640 x 480, the shape the window gives them. (window.png is a
 # picture of the real window, taken by the window's test under X.)
 #   docs/images/make.sh [BUILD_DIR]      (default build/default)
@@ -25,6 +25,10 @@ sweep="$(dirname "$binary")/evofield-sweep"
 "$sweep" collect "$here/experiment.toml" --out "$work/experiment"
 cp "$work/experiment/chart.png" "$here/experiment-summary.png"
 echo "made docs/images/experiment-summary.png"
+"$sweep" run "$here/experiment-facets.toml" --out "$work/facets"
+"$sweep" collect "$here/experiment-facets.toml" --out "$work/facets"
+cp "$work/facets/chart.png" "$here/experiment-facets.png"
+echo "made docs/images/experiment-facets.png"
 # The folders and their includes, drawn by Graphviz (Debian's graphviz) where it is there.
 if command -v dot >/dev/null; then
   python3 "$here/../../tests/layering/check_layers.py" --dot "$here/../.." |

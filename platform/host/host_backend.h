@@ -124,7 +124,8 @@ class HostBackend : public Backend {
 
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
-  void Service();  // pump events, pause if asked, then present when due
+  void Service();     // take events, pause if asked, then present when due
+  void TakeEvents();  // pumps the host's events unless that was done within a millisecond
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
@@ -165,7 +166,8 @@ class HostBackend : public Backend {
   int64_t last_present_ns_ = -kNanosPerSecond;
   bool hidden_ = false;
   int64_t last_probe_ns_ = 0;
-  int64_t last_rest_ns_ = 0;  // when the program last slept or breathed
+  int64_t last_rest_ns_ = 0;               // when the program last slept or breathed
+  int64_t last_pump_ns_ = -1'000'000'000;  // when the host's events were last taken
   RunStatus::State published_state_ = RunStatus::State::kSetup;
   uint64_t published_version_ = 0;
 

@@ -121,6 +121,9 @@ void AddOptions(CLI::App& app, Typed& typed) {
                  "compare two traces: the first frame, slot and field where they differ")
       ->expected(2)
       ->type_name("A B");
+  app.add_flag("--summary", o.summary,
+               "with --compare: also how the runs diverge (the frames that differ, and the "
+               "largest difference of each field)");
 }
 
 // Reads the typed options into `typed.options`; returns "" or what is wrong, the first
@@ -220,6 +223,11 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
   }
   if (!typed.options.compare.empty()) {
     parsed.options = std::move(typed.options);
+    return parsed;
+  }
+  if (typed.options.summary) {
+    parsed.exit_code = kBadUsage;
+    parsed.text = HeadlessMessage("--summary needs --compare");
     return parsed;
   }
   typed.frames_given = app.count("--frames") > 0;

@@ -289,7 +289,8 @@ int Main(int argc, char** argv) {
     return parsed.exit_code;
   }
   HeadlessOptions& options = *parsed.options;
-  if (!options.compare.empty()) return CompareTraces(options.compare[0], options.compare[1]);
+  if (!options.compare.empty())
+    return CompareTraces(options.compare[0], options.compare[1], options.summary);
   Prepared prepared;
   if (const int code = Prepare(options, prepared); code != 0) return code;
   return Run(options, prepared);

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "sweep/collect.h"
-#include "sweep/diversity_table.h"
 #include "sweep/experiment.h"
 #include "sweep/experiment_charts.h"
 #include "sweep/run_script.h"
@@ -420,16 +419,13 @@ std::string TaskList(const std::vector<int64_t>& tasks) {
   return list;
 }
 
-int Collect(const Sweep& s) {
-  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns());
+int Collect(const Sweep& s, int compared) {
+  const Collected c = CollectRuns(s.experiment, s.out, ChartedColumns(s.experiment), compared);
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
   if (s.experiment.lineage) {
-    std::vector<SummaryGroup> diversity;
-    error = CollectDiversity(s.experiment, s.out, diversity);
-    if (!error.empty()) return Complain("collect: " + error);
-    error = WriteDiversityChart(s.out, s.experiment, diversity);
+    error = WriteGroupCharts(s.out, s.experiment, c.diversity, {"first_ancestors"}, "diversity");
     if (!error.empty()) return Complain("collect: charts: " + error);
   }
   // Warnings: the tables are whole, but a reader must know what they rest on.
@@ -517,6 +513,7 @@ int Main(int argc, char** argv) {
   int jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   int64_t task = 0;
   int64_t max_runs = kDefaultMaxRuns;
+  std::string compare;
   std::string headless;
   const auto common = [&](CLI::App* verb) {
     verb->add_option("EXP", experiment_path, "the experiment file (TOML)")->required();
@@ -538,6 +535,11 @@ int Main(int argc, char** argv) {
   CLI::App* collect =
       app.add_subcommand("collect", "gather the runs into tables and draw the charts");
   for (CLI::App* verb : {plan, run, slurm, parallel, collect}) common(verb);
+  collect
+      ->add_option("--compare", compare,
+                   "compare each two values of SETTING under each combination of the others "
+                   "(tests.csv)")
+      ->type_name("SETTING");
   run->add_option("-j,--jobs", jobs, "runs at a time (default: every core)")
       ->check(CLI::Range(1, 100000));
   run->add_option("--task", task, "run only run I (what a scheduler's job calls)")->type_name("I");
@@ -572,6 +574,17 @@ int Main(int argc, char** argv) {
   s.headless = !headless.empty()
                    ? Absolute(headless).string()
                    : (here.empty() ? "evofield-headless" : here + "/evofield-headless");
+  int compared = -1;
+  if (!compare.empty()) {
+    for (int i = 0; i < kGridSettings; ++i) {
+      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)].name) compared = i;
+    }
+    if (compared < 0)
+      return Complain("--compare: '" + compare + "' is not one of the eight settings");
+    if (s.experiment.grid[static_cast<size_t>(compared)].size() < 2) {
+      return Complain("--compare " + compare + ": the experiment gives it fewer than two values");
+    }
+  }
   const bool one_task = run->count("--task") > 0;
   if (one_task && task < 1)
     return Complain("--task " + std::to_string(task) + ": task numbers begin at 1");
@@ -598,7 +611,7 @@ int Main(int argc, char** argv) {
   if (*run) return task > 0 ? RunTask(s, task) : RunAll(s, jobs);
   if (*slurm) return Slurm(s);
   if (*parallel) return Parallel(s);
-  return Collect(s);
+  return Collect(s, compared);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ settings <- c("EnergyFactor", "SafetyFactor", "SurvivorsPercent", "MutationFacto
               "MaxEnergyDose", "MaxSafetyDose", "PopulationSize", "NeighbourCount")
 tidy <- read.csv(file.path(dir, "generations.csv"))
 checked <- 0
+largest <- 0
 
 agree <- function(mine, theirs, what) {
   if (is.na(theirs)) {
@@ -24,6 +25,7 @@ agree <- function(mine, theirs, what) {
     stop(sprintf("%s: %.17g against R's %.17g", what, mine, theirs))
   }
   checked <<- checked + 1
+  largest <<- max(largest, abs(mine - theirs) / max(1, abs(theirs)))
 }
 
 same_settings <- function(table, row) {
@@ -79,4 +81,4 @@ if (what == "summary") {
     if (pooled > 0) agree(row$cohens_d, (mean(a) - mean(b)) / pooled, paste(where, "cohens_d"))
   }
 }
-cat(sprintf("checked %d values\n", checked))
+cat(sprintf("checked %d values, largest difference %.3g\n", checked, largest))

@@ -6,6 +6,7 @@ Usage: sweep_cases.py SWEEP_BINARY CASE WORKDIR   (CASE "list" prints the case n
 The runner is the evofield-headless beside SWEEP_BINARY.
 """
 
+import csv
 import glob
 import json
 import os
@@ -401,6 +402,12 @@ BAD = [
     ("frames = 10\nreplicates = 1025\n", 2, "replicates"),
     ("frames = 10\nreplicates = 5\nreplicate_spacing = 1073741824\n", 2, "replicates"),
     ("frames = 10\nseeds = [1]\nreplicate_spacing = 100\n", 3, "replicate_spacing"),
+    ("frames = 10\nseeds = [1]\n[chart]\nband = \"iqr\"\n", 4, "chart.band"),
+    ("frames = 10\nseeds = [1]\n[chart]\ncolumns = [\"avg_spd\", \"colour\"]\n", 4,
+     "chart.columns"),
+    ("frames = 10\nseeds = [1]\n[chart]\ngenerations = [5, 2]\n", 4, "chart.generations"),
+    ("frames = 10\nseeds = [1]\n[chart]\nfacet = \"MutationFactor\"\n", 4, "chart.facet"),
+    ("frames = 10\nseeds = [1]\n[chart]\nlegend = true\n", 4, "chart.legend"),
     # Hostile files: each is one line and nothing written, at once.
     ("frames = 10000000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
     ("frames = 3000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
@@ -520,18 +527,65 @@ def r_available():
     check(shutil.which("Rscript") is not None, "R is not installed (Debian's r-base-core)")
 
 
-def case_summary_intervals_agree_with_r():
+def case_summary_and_tests_agree_with_r():
     r_available()
-    exp = experiment("intervals", REPLICATES.replace("replicates = 4", "replicates = 5"))
+    exp = experiment("intervals", REPLICATES.replace("replicates = 4", "replicates = 5") +
+                     "MutationFactor = [0.1, 0.6]\n\n[chart]\nband = \"ci95\"\n"
+                     "facet = \"PopulationSize\"\n")
     out = path("intervals")
     shutil.rmtree(out, ignore_errors=True)
     check(sweep("run", exp, "--out", out)[0] == 0, "run")
-    code, _, err = sweep("collect", exp, "--out", out)
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "MutationFactor")
     check(code == 0, f"collect: {err}")
     checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_with_r.R")
-    code, text, err = run_command(["Rscript", checker, "summary", out], timeout=120)
-    check(code == 0, f"R: {err}")
-    check(text.startswith("checked ") and int(text.split()[1]) > 100, f"R: {text}")
+    for what in (["summary", out], ["tests", out, "MutationFactor"]):
+        code, text, err = run_command(["Rscript", checker, *what], timeout=120)
+        check(code == 0, f"R {what[0]}: {err}")
+        check(text.startswith("checked ") and int(text.split()[1]) > 100, f"R: {text}")
+    with open(os.path.join(out, "tests.csv"), encoding="ascii") as f:
+        tests = list(csv.DictReader(f))
+    # Two population sizes, each comparing the two mutation factors, at generation 6.
+    check({(t["PopulationSize"], t["value_a"], t["value_b"], t["generation"]) for t in tests} ==
+          {("10", "0.1", "0.6", "6"), ("20", "0.1", "0.6", "6")}, f"{tests[0]}")
+    # The long table: a row per run, generation and column with a value.
+    with open(os.path.join(out, "generations.csv"), encoding="ascii") as f:
+        wide = list(csv.DictReader(f))
+    with open(os.path.join(out, "long.csv"), encoding="ascii") as f:
+        long_rows = list(csv.DictReader(f))
+    measures = [c for c in wide[0] if c not in ("task", "seed", "run", "generation") and
+                not c[0].isupper()]
+    expected = [(w["task"], w["generation"], m, w[m]) for w in wide for m in measures if w[m]]
+    check([(r["task"], r["generation"], r["measure"], r["value"]) for r in long_rows] == expected,
+          "long.csv against generations.csv")
+    with open(os.path.join(out, "datapackage.json"), encoding="utf-8") as f:
+        package = json.load(f)
+    check(package["profile"] == "tabular-data-package" and
+          [r["path"] for r in package["resources"]] ==
+          ["generations.csv", "summary.csv", "long.csv", "tests.csv"], f"{package['resources']}")
+    for resource in package["resources"]:
+        with open(os.path.join(out, resource["path"]), encoding="ascii") as f:
+            header = f.readline().strip().split(",")
+        fields = resource["schema"]["fields"]
+        check(resource["profile"] == "tabular-data-resource" and resource["format"] == "csv",
+              resource["name"])
+        check([field["name"] for field in fields] == header, f"{resource['name']}: fields")
+        check(all(field["type"] in ("integer", "number", "string") and field["description"]
+                  for field in fields), f"{resource['name']}: {fields}")
+    summary_fields = {f["name"]: f for f in package["resources"][1]["schema"]["fields"]}
+    check(summary_fields["avg_spd_ci_low"].get("unit") == "pixels per frame" and
+          summary_fields["frame_mean"].get("unit") == "frames", f"{summary_fields['frame_mean']}")
+    # The chart: a small panel per population size, its words as text.
+    with open(os.path.join(out, "chart.svg"), encoding="utf-8") as f:
+        svg = f.read()
+    for text in (">MutationFactor=0.1</text>", ">MutationFactor=0.6</text>",
+                 ">Mean Spd, PopulationSize=10</text>", ">Mean Spd, PopulationSize=20</text>",
+                 ">Spd (pixels per frame)</text>", "95 % confidence interval"):
+        check(text in svg, f"{text} not in the chart")
+    check(os.path.getsize(os.path.join(out, "chart.png")) > 10000, "the chart as PNG")
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "SafetyFactor")
+    check(code == 2 and "fewer than two values" in err, f"--compare SafetyFactor: {err}")
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "Colour")
+    check(code == 2 and "not one of the eight settings" in err, f"--compare Colour: {err}")
 
 
 def process_children(pid):

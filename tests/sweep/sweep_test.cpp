@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "outputs/chart_drawing.h"
 #include "outputs/charts.h"
 #include "platform/random.h"
 #include "sweep/experiment.h"
@@ -139,6 +140,63 @@ TEST(RoundTicks, OneTwoOrFiveTimesAPowerOfTenAndCoveringTheRange) {
   EXPECT_DOUBLE_EQ(halves.back(), -1);
   EXPECT_EQ(TickText(0.30000000000000004, 0.1), "0.3");
   EXPECT_EQ(TickText(250000, 50000), "250000");
+}
+
+// Six combinations of two settings, as an experiment's chart has them.
+Chart SixCombinations() {
+  Chart chart;
+  chart.title = "mutation factor and population size";
+  chart.subtitle = "50 generations, 10 replicates a setting";
+  chart.x_title = "generation";
+  chart.band_note = "bands: 95 % confidence interval of the mean";
+  for (int p = 0; p < 8; ++p) {
+    ChartPanel panel{"Mean Spd", "Spd (pixels per frame)", {}};
+    for (int g = 0; g < 6; ++g) {
+      ChartSeries s{"MutationFactor=0." + std::to_string(g / 2 + 1) +
+                        " PopulationSize=" + std::to_string(15 * (g % 2 + 1)),
+                    g,
+                    {0, 1, 2},
+                    {1.0 * g, 2, 3},
+                    {0.0 + g, 1, 2},
+                    {2.0 + g, 3, 4}};
+      panel.series.push_back(s);
+    }
+    chart.panels.push_back(panel);
+  }
+  return chart;
+}
+
+TEST(Chart, LegendWrapsAndEveryLabelIsInsideThePicture) {
+  const Drawing d = LayChart(SixCombinations());
+  std::vector<double> legend_rows;
+  for (const Shape& s : d.shapes) {
+    if (s.kind != Shape::Kind::kText || s.angle != 0) continue;
+    const double width = TextWidth(s.text, s.size, s.bold);
+    const double left = s.xs[0] - s.anchor * width;
+    EXPECT_GE(left, 0) << s.text;
+    EXPECT_LE(left + width, d.width) << s.text;
+    if (s.text.rfind("MutationFactor=", 0) == 0) legend_rows.push_back(s.ys[0]);
+  }
+  ASSERT_EQ(legend_rows.size(), 6u);  // each series once, however many panels show it
+  EXPECT_GT(legend_rows.back(), legend_rows.front());  // on more than one row
+}
+
+TEST(Chart, NoTwoOfFortyEightSeriesLookAlike) {
+  for (int a = 0; a < 48; ++a) {
+    for (int b = a + 1; b < 48; ++b) EXPECT_FALSE(SeriesLookAlike(a, b)) << a << " " << b;
+  }
+  EXPECT_TRUE(SeriesLookAlike(0, 48));
+}
+
+TEST(Chart, SvgKeepsEveryLabelAsText) {
+  Chart chart = SixCombinations();
+  chart.panels[0].series[0].name = "a < b & \"c\"";
+  const std::string svg = DrawingSvg(LayChart(chart));
+  EXPECT_NE(svg.find(">a &lt; b &amp; &quot;c&quot;</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Spd (pixels per frame)</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"20\" y=\"30\" font-size=\"18\" font-weight=\"bold\""),
+            std::string::npos);
+  EXPECT_EQ(svg.find("glyph"), std::string::npos);  // no outlines in place of letters
 }
 
 }  // namespace
