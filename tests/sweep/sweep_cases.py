@@ -198,6 +198,11 @@ def case_lineage_and_diversity():
         check(expected[0] == 20 and expected[-1] < 20, f"run {task}: lines of descent {expected}")
     for name in ("diversity.svg", "diversity.png"):
         check(os.path.getsize(os.path.join(out, name)) > 1000, f"the chart {name}")
+    with open(os.path.join(out, "datapackage.json"), encoding="utf-8") as f:
+        package = json.load(f)
+    table = [r for r in package["resources"] if r["path"] == "diversity.csv"]
+    check(table and [c["name"] for c in table[0]["schema"]["fields"]] == lines[0].split(","),
+          "the data package describes diversity.csv")
 
 
 def case_run_gives_what_direct_runs_give():
