@@ -20,8 +20,8 @@ packages=(
   # testing: the checkers, the style and naming checks, the window under a virtual X server (xvfb-run
   # needs xauth, which xvfb only recommends)
   python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
-  # the lineage's Newick read back by a standard parser
-  python3-dendropy
+  # the lineage's Newick read back by a standard parser, its docs' example run with pandas
+  python3-dendropy python3-pandas
   # the statistics of the sweep's tables checked against R's own tests
   r-base-core
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
