@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptPlayer player(script, ender, kStallLimit);
   ScriptedBackend backend(player);
   // Nobody looks at a frame here: every picture is left undrawn.
-  backend.SetPictureQuery([] { return false; });
+  backend.Headless().SetPictureQuery([] { return false; });
   InvariantCheck check(player);
   InstallBackend(&backend);
   SetRunObserver(&check);

@@ -1,32 +1,26 @@
 #pragma once
-// The headless backend with the script player behind its input hooks.
+// The headless backend with a script played in front of it: what the runner, the tests and
+// the fuzzers drive the program with.
 
 #include <functional>
 #include <utility>
 
-#include "harness/script_player.h"
+#include "harness/scripted_input.h"
 #include "platform/headless/headless_backend.h"
 
-class ScriptedBackend : public HeadlessBackend {
+namespace scripted_backend_detail {
+// Built before the scripted input that forwards to it.
+struct HeadlessPart {
+  HeadlessBackend headless;
+};
+}  // namespace scripted_backend_detail
+
+class ScriptedBackend : private scripted_backend_detail::HeadlessPart, public ScriptedInput {
  public:
   // `on_input_call`, if given, runs first at every input call: where a runner that was
   // asked to stop ends the run.
   explicit ScriptedBackend(ScriptPlayer& player, std::function<void()> on_input_call = {})
-      : player_(player), on_input_call_(std::move(on_input_call)) {}
+      : ScriptedInput(headless, player, {std::move(on_input_call), {}}) {}
 
-  void BeforeKeyTest() override;
-  void AfterKeyTest(bool found) override;
-  void WaitForKey() override;
-  void AfterKeyRead(uint8_t code) override;
-  void BeforePointerRead() override;
-  void AfterPointerRead(const MouseState& state) override;
-
- private:
-  void InputCall() {
-    NoteInputCall();
-    if (on_input_call_) on_input_call_();
-  }
-
-  ScriptPlayer& player_;
-  std::function<void()> on_input_call_;
+  HeadlessBackend& Headless() { return headless; }
 };

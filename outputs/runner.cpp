@@ -20,7 +20,11 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
     : player_(script, *this, options.stall_limit),
       options_(std::move(options)),
       trace_(trace && trace->IsOpen() ? trace : nullptr),
-      generations_(generations && generations->IsOpen() ? generations : nullptr) {}
+      generations_(generations && generations->IsOpen() ? generations : nullptr) {
+  if (!options_.movie_path.empty()) {
+    movie_ = std::make_unique<GifMovie>(options_.movie_every, options_.movie_scale);
+  }
+}
 
 namespace {
 
@@ -65,11 +69,6 @@ void Runner::SetupScreenEntered() {
   if (lineage_) lineage_->SetupScreenEntered();
   EndIfLineageFailed();
   in_run_ = false;
-  player_.SetupEntered();
-}
-
-void Runner::SetupScreenLeft() {
-  player_.SetupLeft();
 }
 
 void Runner::PopulationCreated(const World& world) {
@@ -115,7 +114,6 @@ void Runner::GenerationChanged(const World& world) {
 void Runner::FrameBegins(int64_t frame) {
   if (lineage_) lineage_->FrameBegins(frame);
   frame_ = frame;
-  player_.FrameBegins(frame);
 }
 
 void Runner::FrameShown(int64_t frame, const World& world) {
@@ -134,9 +132,10 @@ void Runner::FrameShown(int64_t frame, const World& world) {
       EndRun(EndReason::kError, "screenshot: cannot write " + QuotedPath(path) + ": " + error);
     }
   }
-  // ESC was read in this frame: the loop ends with it, and what the script holds after
-  // the ESC waits for the next run.
-  if (world.ReturnToMenu) player_.FrameLoopEnded();
+  if (InMovie(frame) && !movie_->Add(Screen().Page(Screen().ShownPage()))) {
+    EndRun(EndReason::kError,
+           "movie: cannot make " + QuotedPath(options_.movie_path) + ": " + movie_->Error());
+  }
   if (generation_reached_) EndRun(EndReason::kGenerations, "");
   if (options_.frame_limit > 0 && frame >= options_.frame_limit) EndRun(EndReason::kFrames, "");
   StopIfInterrupted();
@@ -153,7 +152,22 @@ void Runner::StopIfInterrupted() {
 bool Runner::PictureMayBeCaptured() const {
   return std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),
                             frame_) ||
-         player_.CaptureMayCome(frame_);
+         player_.CaptureMayCome(frame_) || InMovie(frame_);
+}
+
+bool Runner::InMovie(int64_t frame) const {
+  return movie_ && frame >= options_.movie_first && frame <= options_.movie_last &&
+         frame % options_.movie_every == 0;
+}
+
+void Runner::WriteMovie() {
+  std::string bytes;
+  if (!movie_->Finish(bytes)) {
+    Fail("movie: cannot write " + QuotedPath(options_.movie_path) + ": " + movie_->Error());
+    return;
+  }
+  const std::string error = WriteMovieFile(options_.movie_path, bytes);
+  if (!error.empty()) Fail("movie: cannot write " + QuotedPath(options_.movie_path) + ": " + error);
 }
 
 void Runner::EndRun(EndReason reason, const std::string& message) {
@@ -209,6 +223,16 @@ int Runner::Finish(int program_code) {
   if (lineage_) lineage_->Finish();
   if (lineage_csv_ && !lineage_csv_->Close()) Fail(lineage_csv_->Error());
   if (!options_.newick_path.empty() && !interrupted_) WriteNewick();
+  // Like the plot, a movie is a picture of the whole run: a run stopped by a signal has none.
+  if (movie_ && !interrupted_) {
+    if (const int signal_number = PendingInterruption(); signal_number != 0) {
+      Fail(InterruptionMessage(signal_number) + " before the movie was written");
+      exit_code_ = InterruptionExitCode(signal_number);
+      interrupted_ = true;
+    } else {
+      WriteMovie();
+    }
+  }
   if (!options_.plot_path.empty() && !interrupted_) {
     // A signal that came after the run's end still leaves the plot out: a picture of a
     // run must not appear when the runner was asked to stop before drawing it.

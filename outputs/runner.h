@@ -1,7 +1,8 @@
 #pragma once
-// Watches the program through the run observer: feeds the phases to the script player,
-// writes the trace, the generations table and the screenshots of chosen frames, and ends
-// the run at the frame limit.
+// Watches the program through the run observer: writes the trace, the generations table
+// and the screenshots of chosen frames, and ends the run at the frame limit. Its script
+// player is played by the scripted input in front of the backend, which tells it the
+// program's phases too.
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "outputs/lineage_csv.h"
 #include "outputs/provenance.h"
 #include "outputs/trace.h"
+#include "platform/gif/gif_movie.h"
 #include "sim/run_observer.h"
 
 struct RunnerOptions {
@@ -32,6 +34,13 @@ struct RunnerOptions {
   // `newick_generation` (-1: of those alive at its end); "" for none.
   std::string newick_path;
   int64_t newick_generation = -1;
+  // The movie holds the frames from movie_first to movie_last whose number is a multiple of
+  // movie_every, drawn movie_scale times as large.
+  std::string movie_path;  // "" for none
+  int64_t movie_every = 1;
+  int64_t movie_first = 1;
+  int64_t movie_last = INT64_MAX;
+  int movie_scale = 1;
   Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
@@ -49,7 +58,6 @@ class Runner : public RunObserver, public RunEnder {
   void RecordLineage(LineageCsv* lineage);
 
   void SetupScreenEntered() override;
-  void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;
   void GenerationEnding(const World& world) override;
   void GenerationChanged(const World& world) override;
@@ -58,8 +66,8 @@ class Runner : public RunObserver, public RunEnder {
   void CreatureMade(const Creature& creature, const CreatureOrigin& origin) override;
   void CreatureDestroyed(const Creature& creature) override;
 
-  // Whether the picture of the frame being drawn can be captured, by the script or by
-  // --screenshot-frames: the runner's answer to the backend's PictureWanted.
+  // Whether the picture of the frame being drawn can be captured, by the script, by
+  // --screenshot-frames or by the movie: the runner's answer to the backend's PictureWanted.
   bool PictureMayBeCaptured() const;
 
   [[noreturn]] void EndRun(EndReason reason, const std::string& message) override;
@@ -100,11 +108,14 @@ class Runner : public RunObserver, public RunEnder {
     LineageCsv& csv_;
     bool failed_ = false;
   };
+  bool InMovie(int64_t frame) const;
+  void WriteMovie();
 
   ScriptPlayer player_;
   RunnerOptions options_;
   TraceWriter* trace_;
   GenerationsCsv* generations_;
+  std::unique_ptr<GifMovie> movie_;
   std::vector<GenerationRow> rows_;  // for the plot
   FitnessSummary ended_generation_;  // of the generation change under way
   LineageCsv* lineage_csv_ = nullptr;

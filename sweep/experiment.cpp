@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "outputs/generations.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/random.h"
 #include "sweep/run_script.h"
 #include "ui/editor.h"
@@ -238,6 +239,16 @@ constexpr Key kKeys[] = {
                           Experiment& e) { e.stranger_every = Every(n, k); }},
     {"generation_every", [](const toml::node& n, const std::string& k,
                             Experiment& e) { e.generation_every = Every(n, k); }},
+    {"movie",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.movie = Flag(n, k); }},
+    {"movie_every",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       e.movie_every = Integer(n, k);
+       if (e.movie_every < 1 || e.movie_every > GifMovie::kMaxFramesPerPicture) {
+         Throw(n, k,
+               "is not a whole number from 1 to " + std::to_string(GifMovie::kMaxFramesPerPicture));
+       }
+     }},
     {"lineage",
      [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
@@ -301,6 +312,8 @@ void Read(const toml::table& root, Experiment& e) {
     Throw(node("generations"), "generations",
           "needs frames too, the upper bound of each run's length");
   }
+  if (given("movie_every") && !e.movie)
+    Throw(node("movie_every"), "movie_every", "needs movie = true");
   if (e.generation_every > e.frames) {
     Throw(node("generation_every"), "generation_every",
           "is above frames: no run would get to press B");

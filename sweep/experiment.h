@@ -57,7 +57,11 @@ struct Experiment {
   bool auto_mode = false;
   int64_t stranger_every = 0;    // 0: none
   int64_t generation_every = 0;  // 0: none
-  bool lineage = false;          // each run writes its lineage (runs/I/lineage.csv)
+  // Each run's movie, runs/I/movie.gif, of the frames whose number is a multiple of
+  // movie_every.
+  bool movie = false;
+  int64_t movie_every = 1;
+  bool lineage = false;  // each run writes its lineage (runs/I/lineage.csv)
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;

@@ -1,6 +1,9 @@
 #include "harness/session/session_file.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
@@ -307,4 +310,23 @@ std::string SessionText::End(const SessionEnd& end) {
   text += Checkpoint('e', end.checkpoint.digest);
   text += std::string("end ") + EndKindName(end.kind) + " " + std::to_string(end.call) + "\n";
   return text;
+}
+
+bool LoadSession(const std::string& path, Session& session, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read session '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::string why;
+  if (!ParseSession(in, session, why)) {
+    error = path + ": " + why;
+    return false;
+  }
+  return true;
+}
+
+std::string HostReplayProblem(const Session& session) {
+  if (session.seed == 0 && session.mouse) return {};
+  return "a session with a seed or without a mouse replays only in evofield-headless";
 }

@@ -68,6 +68,14 @@ inline constexpr int64_t kCheckpointInterval = 1000;
 // "not an evofield session", "cut short", "format version 2 is newer than this program's 1").
 bool ParseSession(std::istream& in, Session& session, std::string& error);
 
+// Reads and checks a whole session file; false with a one-line `error` ("cannot read
+// session 'PATH': why", or "PATH: " and ParseSession's).
+bool LoadSession(const std::string& path, Session& session, std::string& error);
+
+// The window and the page start from the fixed random state with a mouse: "" when
+// `session` can replay there, else why it cannot.
+std::string HostReplayProblem(const Session& session);
+
 // Writes a session's text as it is made: header first, lines in call order, the end last.
 class SessionText {
  public:

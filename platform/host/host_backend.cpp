@@ -37,6 +37,7 @@ void HostBackend::DisplayOpened(int64_t refresh_ns) {
 void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   if (!DisplayOpen()) return;
+  if (movie_) AddToMovie();
   TakeEvents();
   // Each frame is shown once; the fastest speed shows no more frames than the display can.
   if (clock_.Fast()) {
@@ -141,6 +142,9 @@ void HostBackend::Control(HostControl control) {
       SaveScreenshot(screen.Page(screen.ShownPage()));
       break;
     }
+    case HostControl::kToggleMovie:
+      ToggleMovie();
+      break;
     case HostControl::kPause:
       ApplyControl(ControlEvent::kPause);
       break;
@@ -156,6 +160,37 @@ void HostBackend::Control(HostControl control) {
     case HostControl::kNone:
       break;
   }
+}
+
+void HostBackend::ToggleMovie() {
+  if (!movie_) {
+    // One picture a frame, at the program's pace; the first is what is on view now.
+    movie_ = std::make_unique<GifMovie>(1, 1);
+    controls_.recording_movie = true;
+    AddToMovie();
+  } else {
+    std::string bytes;
+    const bool made = movie_->Finish(bytes);
+    const std::string error = movie_->Error();
+    movie_.reset();
+    controls_.recording_movie = false;
+    if (made) {
+      SaveMovie(bytes);
+    } else {
+      MovieFailed(error);
+    }
+  }
+  Publish(true);
+}
+
+void HostBackend::AddToMovie() {
+  const Framebuffer& screen = Screen();
+  if (movie_->Add(screen.Page(screen.ShownPage()))) return;
+  // Out of memory: the recording ends with what could not be kept said.
+  MovieFailed(movie_->Error());
+  movie_.reset();
+  controls_.recording_movie = false;
+  Publish(true);
 }
 
 void HostBackend::Control(ControlEvent event) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "harness/script.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/png/png_writer.h"
 
 namespace {
@@ -21,7 +22,12 @@ struct Typed {
   std::string until_generation;
   std::string newick_generation;
   std::string screenshot_frames;
+  std::string movie_every = "1";
+  std::string movie_frames;
+  std::string movie_scale = "1";
   std::string display_fault;
+  // The first of --movie-every, --movie-frames and --movie-scale given, or nullptr.
+  const char* movie_detail_given = nullptr;
   bool frames_given = false;
   bool until_generation_given = false;
   bool newick_generation_given = false;
@@ -104,6 +110,20 @@ void AddOptions(CLI::App& app, Typed& typed) {
                  "when the run ends well, write its program version, settings, seed, frames and "
                  "script digest to FILE as JSON, last of all outputs")
       ->type_name("FILE");
+  app.add_option("--movie", o.movie_path,
+                 "write an animated GIF of the shown page to FILE, at the program's pace, once "
+                 "the run has ended")
+      ->type_name("FILE");
+  app.add_option("--movie-every", typed.movie_every,
+                 "the movie holds only frames whose number is a multiple of K, each shown K "
+                 "frames long (1 to 10000; default 1: every frame)")
+      ->type_name("K");
+  app.add_option("--movie-frames", typed.movie_frames,
+                 "the movie holds only the frames from A to B (either may be left out)")
+      ->type_name("A-B");
+  app.add_option("--movie-scale", typed.movie_scale,
+                 "the movie's pictures at 1 or 2 times the size (default 1)")
+      ->type_name("N");
   app.add_flag("--no-mouse", o.no_mouse, "run without a mouse driver");
   app.add_option("--display-fault", typed.display_fault,
                  "make the display fail at start-up: register or graphics")
@@ -124,6 +144,38 @@ void AddOptions(CLI::App& app, Typed& typed) {
   app.add_flag("--summary", o.summary,
                "with --compare: also how the runs diverge (the frames that differ, and the "
                "largest difference of each field)");
+}
+
+// The movie's frames and size; "" or what is wrong.
+std::string CheckMovie(Typed& typed) {
+  HeadlessOptions& o = typed.options;
+  if (typed.movie_detail_given != nullptr && o.movie_path.empty()) {
+    return std::string(typed.movie_detail_given) + " needs --movie";
+  }
+  const auto every = WholeNumber(typed.movie_every, GifMovie::kMaxFramesPerPicture);
+  if (!every || *every == 0) {
+    return "--movie-every: '" + Printable(typed.movie_every) +
+           "' is not a whole number from 1 to " + std::to_string(GifMovie::kMaxFramesPerPicture);
+  }
+  o.movie_every = static_cast<int64_t>(*every);
+  const auto scale = WholeNumber(typed.movie_scale, GifMovie::kMaxScale);
+  if (!scale || *scale == 0)
+    return "--movie-scale: '" + Printable(typed.movie_scale) + "' is not 1 or 2";
+  o.movie_scale = static_cast<int>(*scale);
+  if (typed.movie_frames.empty()) return {};
+  // A-B, A- or -B.
+  const size_t dash = typed.movie_frames.find('-');
+  const std::string first = typed.movie_frames.substr(0, dash);
+  const std::string last = dash == std::string::npos ? "" : typed.movie_frames.substr(dash + 1);
+  const auto a = first.empty() ? std::optional<uint64_t>{1} : WholeNumber(first, INT64_MAX);
+  const auto b = last.empty() ? std::optional<uint64_t>{INT64_MAX} : WholeNumber(last, INT64_MAX);
+  if (dash == std::string::npos || !a || !b || *a > *b) {
+    return "--movie-frames: '" + Printable(typed.movie_frames) +
+           "' is not a range of frames A-B with A at most B";
+  }
+  o.movie_first = static_cast<int64_t>(*a);
+  o.movie_last = static_cast<int64_t>(*b);
+  return {};
 }
 
 // Reads the typed options into `typed.options`; returns "" or what is wrong, the first
@@ -184,6 +236,7 @@ std::string Check(Typed& typed, const BuildAbilities& abilities) {
     }
     o.newick_generation = static_cast<int64_t>(*generation);
   }
+  if (const std::string problem = CheckMovie(typed); !problem.empty()) return problem;
   if (typed.display_fault == "register") o.display_fault = DisplayFault::kRegister;
   if (typed.display_fault == "graphics") o.display_fault = DisplayFault::kGraphics;
   return {};
@@ -235,6 +288,11 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
   typed.newick_generation_given = app.count("--newick-generation") > 0;
   typed.seed_given = app.count("--seed") > 0;
   typed.trace_every_given = app.count("--trace-every") > 0;
+  for (const char* option : {"--movie-every", "--movie-frames", "--movie-scale"}) {
+    if (typed.movie_detail_given == nullptr && app.count(option) > 0) {
+      typed.movie_detail_given = option;
+    }
+  }
   if (const std::string problem = Check(typed, abilities); !problem.empty()) {
     parsed.exit_code = kBadUsage;
     parsed.text = HeadlessMessage(problem);

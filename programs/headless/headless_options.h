@@ -28,6 +28,13 @@ struct HeadlessOptions {
   int64_t newick_generation = -1;  // -1: the natives alive at the end
   std::string plot_path;
   std::string provenance_path;
+  // The movie: the frames from movie_first to movie_last whose number is a multiple of
+  // movie_every, drawn movie_scale times as large.
+  std::string movie_path;
+  int64_t movie_every = 1;
+  int64_t movie_first = 1;
+  int64_t movie_last = INT64_MAX;
+  int movie_scale = 1;
   bool no_mouse = false;
   DisplayFault display_fault = DisplayFault::kNone;
   std::string record_path;

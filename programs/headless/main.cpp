@@ -17,15 +17,18 @@
 #include "harness/quoted_path.h"
 #include "harness/script.h"
 #include "harness/scripted_backend.h"
+#include "harness/session/session_file.h"
+#include "harness/session/session_player.h"
+#include "harness/session_rig.h"
 #include "outputs/generations.h"
 #include "outputs/lineage_csv.h"
 #include "outputs/output_paths.h"
 #include "outputs/plot.h"
 #include "outputs/runner.h"
-#include "outputs/session_rig.h"
 #include "outputs/trace.h"
 #include "outputs/trace_compare.h"
 #include "platform/backend.h"
+#include "platform/headless/headless_backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
 #include "platform/random.h"
@@ -107,6 +110,7 @@ std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& scrip
   }
   if (!o.newick_path.empty()) files.push_back({"--newick", o.newick_path});
   if (!o.plot_path.empty()) files.push_back({"--plot", o.plot_path});
+  if (!o.movie_path.empty()) files.push_back({"--movie", o.movie_path});
   if (!o.provenance_path.empty()) files.push_back({"--provenance", o.provenance_path});
   if (!o.replay_path.empty()) files.push_back({"--replay", o.replay_path});
   if (!o.record_path.empty()) files.push_back({"--record", o.record_path});
@@ -140,9 +144,11 @@ std::string CheckPictures(const HeadlessOptions& o, const Script& script) {
       }
     }
   }
-  // The plot and the provenance are both made beside their place and renamed into it.
+  // The plot, the movie and the provenance are all made beside their place and renamed into
+  // it.
   for (const auto& [option, file] :
        {std::pair<const char*, const std::string&>{"--plot", o.plot_path},
+        {"--movie", o.movie_path},
         {"--provenance", o.provenance_path},
         {"--newick", o.newick_path}}) {
     if (file.empty()) continue;
@@ -171,6 +177,11 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   options.plot_path = o.plot_path;
   options.newick_path = o.newick_path;
   options.newick_generation = o.newick_generation;
+  options.movie_path = o.movie_path;
+  options.movie_every = o.movie_every;
+  options.movie_first = o.movie_first;
+  options.movie_last = o.movie_last;
+  options.movie_scale = o.movie_scale;
   options.trace_every = o.trace_every;
   options.provenance_path = o.provenance_path;
   options.provenance.seed = o.seed;
@@ -234,6 +245,20 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
   return 0;
 }
 
+// A replay's end and parting end the run as the runner ends it. `more_script`: a script
+// goes on where the session ends (else the run ends there with reason `session`).
+SessionPlayer::Hooks ReplayHooks(Runner& runner, bool more_script) {
+  SessionPlayer::Hooks hooks;
+  hooks.mismatch = [&runner](const std::string& message) {
+    runner.EndRun(EndReason::kMismatch, message);
+  };
+  hooks.ended = [&runner, more_script] {
+    if (!more_script) runner.EndRun(EndReason::kSession, "");
+    return true;
+  };
+  return hooks;
+}
+
 int Run(const HeadlessOptions& o, Prepared& prepared) {
   // From here on reads and writes go on through a signal; the run stops at the next frame
   // boundary or input call.
@@ -243,17 +268,20 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   Runner runner(prepared.script, std::move(options), &prepared.trace, &prepared.generations);
   runner.RecordLineage(&prepared.lineage);
   ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
-  if (o.display_fault == DisplayFault::kRegister) backend.SetDriverAvailable(false);
-  if (o.display_fault == DisplayFault::kGraphics) backend.SetDisplayAvailable(false);
+  HeadlessBackend& headless = backend.Headless();
+  if (o.display_fault == DisplayFault::kRegister) headless.SetDriverAvailable(false);
+  if (o.display_fault == DisplayFault::kGraphics) headless.SetDisplayAvailable(false);
   if (o.no_mouse) TheMouseDriver().SetPresent(false);
   // Frames whose picture nobody can capture are computed without their raster work.
-  backend.SetPictureQuery([&runner] { return runner.PictureMayBeCaptured(); });
+  headless.SetPictureQuery([&runner] { return runner.PictureMayBeCaptured(); });
   SetRandomState(o.seed);
   // The program sets it first at its first generation change; the trace shows 0 until then.
   TheWorld.TotalFitness = 0;
 
-  const bool replay = !o.replay_path.empty();
-  SessionRig rig(runner, backend, replay ? &prepared.session : nullptr, !o.script_path.empty());
+  SessionRig rig(backend, {&runner, &backend});
+  if (!o.replay_path.empty()) {
+    rig.Replay(prepared.session, false, ReplayHooks(runner, !o.script_path.empty()));
+  }
   if (!o.to_script_path.empty()) rig.ConvertToScript(o.to_script_path, prepared.session);
   if (!o.record_path.empty()) {
     Session header;
@@ -261,7 +289,7 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
     header.seed = o.seed;
     header.mouse = !o.no_mouse;
     std::string error;
-    if (!rig.Record(o.record_path, header, error)) return Complain(error);
+    if (!rig.Record(o.record_path, header, false, error)) return Complain(error);
   }
 
   InstallBackend(&rig.Front());

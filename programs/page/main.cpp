@@ -4,105 +4,25 @@
 #include <emscripten.h>
 
 #include <cstdlib>
-#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "app/application.h"
 #include "harness/companion_watcher.h"
-#include "harness/run_end.h"
 #include "harness/script.h"
 #include "harness/script_player.h"
+#include "harness/scripted_input.h"
+#include "harness/session/session_file.h"
 #include "harness/session/session_player.h"
 #include "harness/session/session_recorder.h"
+#include "harness/session_rig.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
 #include "programs/page/page_lineage.h"
 #include "sim/run_observer.h"
-#include "sim/world.h"
 
 namespace {
-
-// Thrown by the player's end of a run: in the page the script's end hands the program over.
-struct ScriptHandover {
-  EndReason reason;
-  std::string message;
-};
-
-class Handover final : public RunEnder {
- public:
-  [[noreturn]] void EndRun(EndReason reason, const std::string& message) override {
-    throw ScriptHandover{reason, message};
-  }
-};
-
-// The script player behind the page's input hooks, and its phases from the program.
-class PageScript final : public InputSource, public CompanionWatcher {
- public:
-  explicit PageScript(Script script) : script_(std::move(script)), player_(script_, ender_) {
-    active_ = !script_.blocks.empty();
-  }
-
-  bool Active() const override { return active_; }
-  void BeforeKeyTest() override {
-    Guard([this] { player_.BeforeKeyTest(); });
-  }
-  void AfterKeyTest(bool found) override {
-    Guard([this, found] { player_.AfterKeyTest(found); });
-  }
-  void WaitForKey() override {
-    Guard([this] { player_.WaitForKey(); });
-  }
-  void AfterKeyRead() override {
-    Guard([this] { player_.AfterKeyRead(); });
-  }
-  void BeforePointerRead() override {
-    Guard([this] { player_.BeforePointerRead(); });
-  }
-  void AfterPointerRead(const MouseState& state) override {
-    Guard([this, &state] { player_.AfterPointerRead(state); });
-  }
-
-  void SetupScreenEntered() override {
-    CompanionWatcher::SetupScreenEntered();
-    if (active_) player_.SetupEntered();
-  }
-  void SetupScreenLeft() override {
-    CompanionWatcher::SetupScreenLeft();
-    if (active_) player_.SetupLeft();
-  }
-  void FrameBegins(int64_t frame) override {
-    CompanionWatcher::FrameBegins(frame);
-    if (active_) player_.FrameBegins(frame);
-  }
-  void FrameShown(int64_t frame, const World& world) override {
-    CompanionWatcher::FrameShown(frame, world);
-    if (active_ && world.ReturnToMenu) player_.FrameLoopEnded();
-  }
-
- private:
-  template <class Call>
-  void Guard(Call call) {
-    if (!active_) return;
-    try {
-      call();
-    } catch (const ScriptHandover& handover) {
-      Finish(handover.reason == EndReason::kScript ? "" : handover.message);
-      return;
-    }
-    // Every event taken, the last key read: from now on the person's input counts.
-    if (player_.AllTaken()) Finish("");
-  }
-  void Finish(const std::string& message) {
-    active_ = false;
-    TellPageScriptDone(message.c_str());
-  }
-
-  Script script_;
-  Handover ender_;
-  ScriptPlayer player_;
-  bool active_ = false;
-};
 
 // The script in the address, without its screenshots (the page has its own button).
 Script AddressScript() {
@@ -143,13 +63,25 @@ EM_JS(void, PageSessionError, (const char* message),
       { Module.evofieldPage.sessionError(UTF8ToString(message)); });
 EM_JS(void, PageSessionDone, (), { Module.evofieldPage.sessionDone(); });
 
-SessionRecorder* page_recorder = nullptr;
-
 std::string PageSessionText() {
   char* text = PageSession();
   std::string copy = text;
   std::free(text);
   return copy;
+}
+
+SessionRecorder* page_recorder = nullptr;
+
+// A session from the page, when it can be replayed here; else the page is told why not.
+bool PageReplay(Session& session) {
+  const std::string text = PageSessionText();
+  if (text.empty()) return false;
+  std::istringstream in(text);
+  std::string error;
+  if (ParseSession(in, session, error)) error = HostReplayProblem(session);
+  if (error.empty()) return true;
+  PageSessionError(("the session was not replayed: " + error).c_str());
+  return false;
 }
 
 }  // namespace
@@ -164,23 +96,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_session_text() {
 
 int main() {
   Session session;
-  bool replaying = false;
-  const std::string session_text = PageSessionText();
-  if (!session_text.empty()) {
-    std::istringstream in(session_text);
-    std::string error;
-    replaying = ParseSession(in, session, error);
-    if (replaying && (session.seed != 0 || !session.mouse)) {
-      replaying = false;
-      error = "a session with a seed or without a mouse replays only in evofield-headless";
-    }
-    if (!replaying) PageSessionError(("the session was not replayed: " + error).c_str());
-  }
-  // A session replayed takes the place of the address's script.
-  PageScript script(replaying ? Script{} : AddressScript());
-  auto backend = MakeWebBackend(&script);
-  Backend* front = backend.get();
-  std::optional<SessionPlayer> player;
+  const bool replaying = PageReplay(session);
+  // A session replayed takes the place of the address's script, which is played first and
+  // then hands the program over to the person.
+  const Script script = replaying ? Script{} : AddressScript();
+  HandOverEnder ender;
+  ScriptPlayer player(script, ender);
+  auto page = MakeWebBackend();
+  ScriptedInput::Hooks script_hooks;
+  script_hooks.handed_over = [](const std::string& why) { TellPageScriptDone(why.c_str()); };
+  ScriptedInput scripted(*page, player, std::move(script_hooks));
+  CompanionWatcher companions;
+  SessionRig rig(scripted, {&companions, &scripted});
   if (replaying) {
     SessionPlayer::Hooks hooks;
     hooks.mismatch = [](const std::string& message) {
@@ -191,25 +118,20 @@ int main() {
       PageSessionDone();
       return true;
     };
-    player.emplace(*front, session, true, std::move(hooks));
-    front = &*player;
+    rig.Replay(session, true, std::move(hooks));
   }
-  std::optional<SessionRecorder> recorder;
   if (PageRecords() != 0) {
     Session header;
     header.origin = "page";
-    recorder.emplace(*front, header, true);
-    recorder->OpenInMemory();
-    page_recorder = &*recorder;
-    front = &*recorder;
+    rig.RecordInMemory(header, true);
+    page_recorder = rig.Recorder();
   }
+  InstallBackend(&rig.Front());
   // The lineage first: it has seen everything by the time another watcher ends the program.
-  ObserverFan fan{&ThePageLineage().Recorder(), recorder ? &*recorder : nullptr, &script,
-                  player ? &*player : nullptr};
-  InstallBackend(front);
+  ObserverFan fan{&ThePageLineage().Recorder(), &rig.Observers()};
   SetRunObserver(&fan);
   const int code = RunProgram();
-  script.ProgramEnded();
+  companions.ProgramEnded();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
   TellPageProgramEnded(code);

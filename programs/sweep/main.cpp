@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -84,10 +85,10 @@ std::string ExecutableDir() {
   return ec ? std::string() : self.parent_path().string();
 }
 
-// `lineage`: where the run writes its lineage, when the experiment asks for it.
+// The runner's command of a run, writing its outputs where `place` puts each of them
+// ("generations.csv", "movie.gif", "lineage.csv").
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
-                                         const std::string& generations,
-                                         const std::string& lineage) {
+                                         const std::function<std::string(const char*)>& place) {
   const fs::path dir = RunDir(s.out, plan.task);
   std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
                                     std::to_string(s.experiment.frames)};
@@ -96,12 +97,19 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
     words.push_back(std::to_string(s.experiment.generations));
   }
   for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
-                                  std::string("--generations"), generations}) {
+                                  std::string("--generations"), place("generations.csv")}) {
     words.push_back(word);
+  }
+  if (s.experiment.movie) {
+    for (const std::string& word :
+         {std::string("--movie"), place("movie.gif"), std::string("--movie-every"),
+          std::to_string(s.experiment.movie_every)}) {
+      words.push_back(word);
+    }
   }
   if (s.experiment.lineage) {
     words.push_back("--lineage");
-    words.push_back(lineage);
+    words.push_back(place("lineage.csv"));
   }
   return words;
 }
@@ -126,7 +134,8 @@ fs::path PartOf(const Sweep& s, int64_t task, const char* name) {
 
 void RemoveParts(const Sweep& s, int64_t task) {
   std::error_code ec;
-  for (const char* name : {"generations.csv", "lineage.csv", "run.json", "run.json.part"}) {
+  for (const char* name :
+       {"generations.csv", "movie.gif", "lineage.csv", "run.json", "run.json.part"}) {
     fs::remove(PartOf(s, task, name), ec);
   }
 }
@@ -138,8 +147,7 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   if (!error.empty()) return false;
   RemoveParts(s, task);
   std::vector<std::string> words =
-      HeadlessCommand(s, plan, PartOf(s, task, "generations.csv").string(),
-                      PartOf(s, task, "lineage.csv").string());
+      HeadlessCommand(s, plan, [&](const char* name) { return PartOf(s, task, name).string(); });
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -198,11 +206,12 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   return true;
 }
 
-// After a run's process has ended well: its table, then, last, its provenance.
+// After a run's process has ended well: its table and its movie, then, last, its provenance.
 std::string FinishRun(const Sweep& s, int64_t task) {
   const fs::path dir = RunDir(s.out, task);
   std::error_code ec;
   fs::rename(PartOf(s, task, "generations.csv"), dir / "generations.csv", ec);
+  if (!ec && s.experiment.movie) fs::rename(PartOf(s, task, "movie.gif"), dir / "movie.gif", ec);
   if (!ec && s.experiment.lineage) {
     fs::rename(PartOf(s, task, "lineage.csv"), dir / "lineage.csv", ec);
   }
@@ -362,10 +371,11 @@ int Plan(const Sweep& s) {
     const RunPlan plan = PlanOfRun(s.experiment, task);
     const std::string error = WriteRunScript(s, plan);
     if (!error.empty()) return Complain(error);
-    const std::string generations = (RunDir(s.out, task) / "generations.csv").string();
-    const std::string lineage = (RunDir(s.out, task) / "lineage.csv").string();
+    const fs::path dir = RunDir(s.out, task);
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, plan, generations, lineage)).c_str());
+                ShellLine(HeadlessCommand(s, plan, [&](const char* name) {
+                  return (dir / name).string();
+                })).c_str());
   }
   return 0;
 }

@@ -6,14 +6,13 @@
 // A replay that parts from its session ends with exit code 4 and one line naming where.
 
 #include <cstdio>
-#include <cstring>
-#include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 
 #include "app/application.h"
+#include "harness/session/session_file.h"
 #include "harness/session/session_player.h"
-#include "harness/session/session_recorder.h"
+#include "harness/session_rig.h"
 #include "harness/status_watcher.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
@@ -23,13 +22,10 @@
 
 namespace {
 
-// The program's run on `backend`; the title shows the run, and `observers` (recorder,
-// player) watch it too, after the title's watcher.
-int Play(Backend& backend, RunObserver* recorder = nullptr, RunObserver* player = nullptr) {
+// The program's run on `backend`, with `observers` watching it.
+int Play(Backend& backend, RunObserver& observers) {
   InstallBackend(&backend);
-  StatusWatcher watcher;
-  ObserverFan fan{&watcher, recorder, player};
-  SetRunObserver(&fan);
+  SetRunObserver(&observers);
   const int code = RunProgram();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
@@ -47,27 +43,16 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
   Session replay;
   if (!replay_path.empty()) {
     std::string error;
-    std::FILE* file = std::fopen(replay_path.c_str(), "rb");
-    if (file == nullptr) return Complain("cannot read session '" + replay_path + "'");
-    std::string text;
-    char chunk[1 << 16];
-    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-    std::fclose(file);
-    std::istringstream in(text);
-    if (!ParseSession(in, replay, error)) return Complain(replay_path + ": " + error);
-    // The window's program always starts from the fixed random state with a mouse.
-    if (replay.seed != 0 || !replay.mouse) {
-      return Complain(replay_path +
-                      ": a session with a seed or without a mouse replays only in "
-                      "evofield-headless");
+    if (!LoadSession(replay_path, replay, error)) return Complain(error);
+    if (const std::string problem = HostReplayProblem(replay); !problem.empty()) {
+      return Complain(replay_path + ": " + problem);
     }
   }
 
   int mismatch_code = 0;
-  std::optional<SessionPlayer> player;
-  std::optional<SessionRecorder> recorder;
-  Backend* front = &window;
-  const std::string note_after = record_path.empty() ? "" : "recording";
+  // The title shows the run.
+  StatusWatcher watcher;
+  SessionRig rig(window, {&watcher});
   if (!replay_path.empty()) {
     SessionPlayer::Hooks hooks;
     hooks.mismatch = [&mismatch_code](const std::string& message) {
@@ -75,26 +60,25 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
       mismatch_code = 4;
       throw ProgramExit{4};
     };
-    hooks.ended = [&window, note_after] {
+    hooks.ended = [&window, note_after = record_path.empty() ? "" : "recording"] {
       window.SetHostNote(note_after);
       return true;
     };
-    player.emplace(window, replay, true, std::move(hooks));
+    rig.Replay(replay, true, std::move(hooks));
     window.SetHostNote("replaying");
-    front = &*player;
   } else {
     window.SetHostNote("recording");
   }
   if (!record_path.empty()) {
     Session header;
     header.origin = "window";
-    recorder.emplace(*front, header, true);
-    if (!recorder->Open(record_path)) return Complain(recorder->Error());
-    front = &*recorder;
+    std::string error;
+    if (!rig.Record(record_path, header, true, error)) return Complain(error);
   }
-  int code = Play(*front, recorder ? &*recorder : nullptr, player ? &*player : nullptr);
-  if (recorder && !recorder->Finish()) {
-    std::fprintf(stderr, "evofield: %s\n", recorder->Error().c_str());
+  int code = Play(rig.Front(), rig.Observers());
+  std::string summary, error;
+  if (!rig.Finish(summary, error)) {
+    std::fprintf(stderr, "evofield: %s\n", error.c_str());
     if (code == 0) code = 1;
   }
   return mismatch_code != 0 ? mismatch_code : code;
@@ -105,7 +89,10 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
   auto window = MakeSdlBackend();
-  if (argc <= 1) return Play(*window);
+  if (argc <= 1) {
+    StatusWatcher watcher;  // the title shows the run
+    return Play(*window, watcher);
+  }
 
   std::string record_path, replay_path;
   for (int i = 1; i < argc; ++i) {

@@ -36,7 +36,7 @@ class ShellBackend : public ScriptedBackend {
   }
   uint32_t ClockTicks() override {
     if (++clock_polls > kClockPollLimit) throw ProgramExit{97};
-    return HeadlessBackend::ClockTicks();
+    return ScriptedBackend::ClockTicks();
   }
   void BeforePointerRead() override {
     ScriptedBackend::BeforePointerRead();

@@ -16,6 +16,7 @@ import sys
 ORDER = [
     ["platform"],
     ["platform/png", "platform/headless", "platform/windows", "platform/linux"],
+    ["platform/gif"],
     ["platform/host"],
     ["platform/sdl", "platform/web"],
     ["sim"],

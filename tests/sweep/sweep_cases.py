@@ -247,6 +247,36 @@ def case_run_gives_what_direct_runs_give():
     check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "temporary files")
 
 
+MOVIES = """frames = 400
+seeds = [1, 2]
+auto = true
+stranger_every = 150
+movie = true
+movie_every = 20
+"""
+
+
+def case_movie_of_every_run():
+    exp = experiment("movies", MOVIES)
+    out = path("movies")
+    shutil.rmtree(out, ignore_errors=True)
+    code, text, err = sweep("run", exp, "--out", out, "-j", "2")
+    check(code == 0 and err == "", f"run: {code} {err}")
+    for task, line in plan_lines(exp, out):
+        movie = read(os.path.join(run_dir(out, task), "movie.gif"))
+        check(movie.startswith(b"GIF89a") and movie.endswith(b";"), f"run {task}: no GIF")
+        # The planned command, its movie sent elsewhere, makes the same file.
+        words = shlex.split(line)
+        at = words.index("--movie")
+        check(words[at + 1] == os.path.join(run_dir(out, task), "movie.gif") and
+              words[at + 2:at + 4] == ["--movie-every", "20"], f"plan: {line}")
+        words[at + 1] = path(f"direct-{task}.gif")
+        code, _, err = run_command(words)
+        check(code == 0, f"direct run {task}: {err}")
+        check(read(path(f"direct-{task}.gif")) == movie, f"run {task}'s movie differs")
+    check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "temporary files")
+
+
 LONG = """frames = 40000
 seeds = { from = 10, to = 15 }
 stranger_every = 3000
@@ -376,6 +406,10 @@ def case_gnu_parallel_gives_the_same_tables():
 
 BAD = [
     ("frames = 10\nseeds = [1]\ncolour = 3\n", 3, "colour"),
+    ("frames = 10\nseeds = [1]\nmovie = 1\n", 3, "movie"),
+    ("frames = 10\nseeds = [1]\nmovie_every = 5\n", 3, "movie_every"),
+    ("frames = 10\nseeds = [1]\nmovie = true\nmovie_every = 0\n", 4, "movie_every"),
+    ("frames = 10\nseeds = [1]\nmovie = true\nmovie_every = 10001\n", 4, "movie_every"),
     ("frames = 10\nseeds = [1]\n[settings]\nMutationFactor = [0.5, 1.5]\n", 4,
      "settings.MutationFactor"),
     ("frames = 10\nseeds = [1]\n[settings]\nEnergyFactor = [-100001]\n", 4,

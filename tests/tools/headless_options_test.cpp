@@ -106,6 +106,37 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--frames", "x", "--seed", "y"},
                     kFullBuild,
                     "evofield-headless: --frames: 'x' is not a whole number"},
+        RefusedCase{"MovieEveryWithoutMovie",
+                    {"--movie-every", "10"},
+                    kFullBuild,
+                    "evofield-headless: --movie-every needs --movie"},
+        RefusedCase{"MovieScaleWithoutMovie",
+                    {"--movie-scale", "2"},
+                    kFullBuild,
+                    "evofield-headless: --movie-scale needs --movie"},
+        RefusedCase{"MovieEveryZero",
+                    {"--movie", "m.gif", "--movie-every", "0"},
+                    kFullBuild,
+                    "evofield-headless: --movie-every: '0' is not a whole number from 1 to 10000"},
+        RefusedCase{"MovieEveryBeyondAGifDelay",
+                    {"--movie", "m.gif", "--movie-every", "10001"},
+                    kFullBuild,
+                    "evofield-headless: --movie-every: '10001' is not a whole number from 1 to "
+                    "10000"},
+        RefusedCase{"MovieScaleThree",
+                    {"--movie", "m.gif", "--movie-scale", "3"},
+                    kFullBuild,
+                    "evofield-headless: --movie-scale: '3' is not 1 or 2"},
+        RefusedCase{"MovieFramesBackwards",
+                    {"--movie", "m.gif", "--movie-frames", "9-3"},
+                    kFullBuild,
+                    "evofield-headless: --movie-frames: '9-3' is not a range of frames A-B with A "
+                    "at most B"},
+        RefusedCase{"MovieFramesOneNumber",
+                    {"--movie", "m.gif", "--movie-frames", "7"},
+                    kFullBuild,
+                    "evofield-headless: --movie-frames: '7' is not a range of frames A-B with A "
+                    "at most B"},
         RefusedCase{"NoPicturesInThisBuild",
                     {"--screenshot-dir", "d"},
                     kNodeBuild,
@@ -201,6 +232,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](const HeadlessOptions& o) {
                                      EXPECT_EQ(o.display_fault, DisplayFault::kGraphics);
                                      EXPECT_TRUE(o.no_mouse);
+                                   }},
+                      AcceptedCase{"MovieOfChosenFrames",
+                                   {"--movie", "m.gif", "--movie-every", "10", "--movie-frames",
+                                    "100-300", "--movie-scale", "2"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.movie_path, "m.gif");
+                                     EXPECT_EQ(o.movie_every, 10);
+                                     EXPECT_EQ(o.movie_first, 100);
+                                     EXPECT_EQ(o.movie_last, 300);
+                                     EXPECT_EQ(o.movie_scale, 2);
+                                   }},
+                      AcceptedCase{"MovieFramesOpenAtEitherEnd",
+                                   {"--movie", "m.gif", "--movie-frames", "-20"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.movie_first, 1);
+                                     EXPECT_EQ(o.movie_last, 20);
+                                     EXPECT_EQ(o.movie_every, 1);
+                                     EXPECT_EQ(o.movie_scale, 1);
                                    }},
                       // Comparing checks nothing else: the other options are not read.
                       AcceptedCase{"CompareAlone",

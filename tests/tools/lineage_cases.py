@@ -154,17 +154,8 @@ def case_children_rebuilt_from_parents():
               f"frame {frame}: the children's genes differ from the trace's")
 
 
-def debian_module(name):
-    """A module of Debian's packages, also when another Python runs the checker."""
-    try:
-        return __import__(name)
-    except ImportError:
-        sys.path.append("/usr/lib/python3/dist-packages")
-        return __import__(name)
-
-
 def newick_tree(name):
-    dendropy = debian_module("dendropy")
+    import dendropy
     return dendropy.Tree.get(path=path(name), schema="newick", preserve_underscores=True,
                              suppress_internal_node_taxa=True, suppress_leaf_node_taxa=False)
 
@@ -261,7 +252,6 @@ def docs_example():
 
 def case_docs_example_reads_the_table():
     run_all()
-    debian_module("pandas")
     code = compile(docs_example(), "docs/lineage.md", "exec")
     printed = []
     here = os.getcwd()
