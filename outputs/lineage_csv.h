@@ -6,7 +6,7 @@
 
 #include "outputs/lineage.h"
 #include "outputs/lineage_text.h"
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 
 class LineageCsv {
  public:
@@ -14,6 +14,7 @@ class LineageCsv {
   bool IsOpen() const { return file_.IsOpen(); }
   bool Add(const LineageRow& row);
   bool Close() { return file_.Close(); }
+  void Discard() { file_.Discard(); }
   const std::string& Error() const { return file_.Error(); }
 
  private:

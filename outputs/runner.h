@@ -5,6 +5,7 @@
 // program's phases too.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "outputs/provenance.h"
 #include "outputs/trace.h"
 #include "platform/gif/gif_movie.h"
+#include "platform/status.h"
+#include "platform/whole_file.h"
 #include "sim/run_observer.h"
 
 struct RunnerOptions {
@@ -30,10 +33,6 @@ struct RunnerOptions {
   // The trace keeps the frames whose number is a multiple of this, and every frame in which
   // a generation change happened; 1 keeps them all.
   int64_t trace_every = 1;
-  // The family tree in Newick at the end, of the natives of the last run's generation
-  // `newick_generation` (-1: of those alive at its end); "" for none.
-  std::string newick_path;
-  int64_t newick_generation = -1;
   // The movie holds the frames from movie_first to movie_last whose number is a multiple of
   // movie_every, drawn movie_scale times as large.
   std::string movie_path;  // "" for none
@@ -41,6 +40,10 @@ struct RunnerOptions {
   int64_t movie_first = 1;
   int64_t movie_last = INT64_MAX;
   int movie_scale = 1;
+  // The family tree in Newick at the end, of the natives of the last run's generation
+  // `newick_generation` (-1: of those alive at its end); "" for none.
+  std::string newick_path;
+  int64_t newick_generation = -1;
   Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
@@ -54,7 +57,7 @@ class Runner : public RunObserver, public RunEnder {
   ScriptPlayer& Player() { return player_; }
 
   // Records the lineage into `lineage` (open, or null for none) and, with a Newick path in
-  // the options, keeps the tree for it. Before the run; closed by Finish.
+  // the options, keeps the tree for it. Before the run; closed and written by Finish.
   void RecordLineage(LineageCsv* lineage);
 
   void SetupScreenEntered() override;
@@ -76,8 +79,20 @@ class Runner : public RunObserver, public RunEnder {
   // every frame boundary and input call.
   void StopIfInterrupted();
 
+  // A stream written besides the runner's own (a recording): closed with them, before the
+  // trace's `end` line reaches the disk.
+  void AddStream(std::function<Status()> close);
+  // A whole file written once the run has ended, after the plot and before the provenance;
+  // `what` names it when a signal leaves it out.
+  using FinalFile = std::function<Status(const WholeFileAbandon& abandon)>;
+  void AddFinalFile(std::string what, FinalFile write);
+
   // After the program has returned `program_code`: records a quit if nothing else ended
   // the run, closes every output and returns the exit code of the process.
+  //
+  // Once the trace's `end` line is on the disk the run has ended, and the exit code is
+  // the run's own: a signal after that only leaves out the whole files not yet written
+  // (the plot, the final files, the provenance), and says so in one line.
   int Finish(int program_code);
 
   static std::string ScreenshotName(int64_t frame);  // frame-NNNNNN.png
@@ -91,8 +106,11 @@ class Runner : public RunObserver, public RunEnder {
 
  private:
   void Fail(const std::string& message);
-  void WriteNewick();
-
+  void CloseStreams();
+  void WriteFinalFiles();
+  bool InMovie(int64_t frame) const;
+  Status WriteMovie(const WholeFileAbandon& abandon);
+  Status WriteNewick(const WholeFileAbandon& abandon);
   void EndIfLineageFailed();
 
   // Rows of the lineage to its file. Rows are written while creatures are destroyed, in the
@@ -108,8 +126,6 @@ class Runner : public RunObserver, public RunEnder {
     LineageCsv& csv_;
     bool failed_ = false;
   };
-  bool InMovie(int64_t frame) const;
-  void WriteMovie();
 
   ScriptPlayer player_;
   RunnerOptions options_;
@@ -117,6 +133,8 @@ class Runner : public RunObserver, public RunEnder {
   GenerationsCsv* generations_;
   std::unique_ptr<GifMovie> movie_;
   std::vector<GenerationRow> rows_;  // for the plot
+  std::vector<std::function<Status()>> streams_;
+  std::vector<std::pair<std::string, FinalFile>> final_files_;
   FitnessSummary ended_generation_;  // of the generation change under way
   LineageCsv* lineage_csv_ = nullptr;
   std::unique_ptr<LineageOutput> lineage_output_;

@@ -159,8 +159,8 @@ std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment&
   if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
   for (const char* suffix : {".svg", ".png"}) {
     const std::string path = (dir / (file_name + suffix)).string();
-    const std::string error = WriteChart(chart, path);
-    if (!error.empty()) return "cannot write '" + path + "': " + error;
+    const Status written = WriteChart(chart, path);
+    if (!written) return "cannot write '" + path + "': " + written.Message();
   }
   return "";
 }
