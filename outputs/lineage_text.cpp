@@ -1,14 +1,14 @@
 #include "outputs/lineage_text.h"
 
-#include "outputs/generations.h"
 #include "outputs/json_text.h"
+#include "sim/settings_table.h"
 
 const std::vector<std::string>& LineageColumns() {
   static const std::vector<std::string> kColumns = [] {
     std::vector<std::string> columns = {
         "id",         "ancestor_list", "origin_time",     "run",
         "generation", "kind",          "crossover_point", "mutated_genes"};
-    for (const char* gene : kGeneColumnNames) columns.emplace_back(gene);
+    for (const GeneField& gene : kGeneNames) columns.emplace_back(gene.column);
     columns.emplace_back("destruction_time");
     columns.emplace_back("fitness");
     return columns;

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -241,10 +243,18 @@ bool IsEnd(const Json& line) {
 std::optional<double> Number(const Json* v) {
   if (v == nullptr || v->kind != Json::Kind::kScalar) return std::nullopt;
   double value = 0;
+#if defined(__cpp_lib_to_chars)
   const auto result = std::from_chars(v->text.data(), v->text.data() + v->text.size(), value);
   if (result.ec != std::errc() || result.ptr != v->text.data() + v->text.size()) {
     return std::nullopt;
   }
+#else
+  // The browser's library reads no double with from_chars.
+  const std::string text(v->text);
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+#endif
   return value;
 }
 

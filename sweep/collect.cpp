@@ -43,17 +43,8 @@ bool ReadLines(const std::filesystem::path& path, std::vector<std::string>& line
 std::string DefaultText(int index) {
   World world{};
   SetDefaults(world);
-  const Settings& s = world.Settings;
-  const double values[kGridSettings] = {s.EnergyFactor,
-                                        s.SafetyFactor,
-                                        s.SurvivorsPercent,
-                                        s.MutationFactor,
-                                        s.MaxEnergyDose,
-                                        s.MaxSafetyDose,
-                                        static_cast<double>(s.PopulationSize),
-                                        static_cast<double>(s.NeighbourCount)};
   std::string text;
-  AppendReal(text, values[index]);
+  AppendReal(text, kGridSettingsInOrder[static_cast<size_t>(index)]->ValueIn(world.Settings));
   return text;
 }
 
@@ -120,8 +111,8 @@ std::string CombinationLabel(const Experiment& e, const RunPlan& plan) {
   for (int i = 0; i < kGridSettings; ++i) {
     if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
     if (!label.empty()) label += ' ';
-    label +=
-        std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" + SettingText(plan, i);
+    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
+             SettingText(plan, i);
   }
   return label.empty() ? "all runs" : label;
 }
@@ -149,7 +140,7 @@ std::string Comparisons(const Experiment& e, int compared, const std::vector<std
                         const std::vector<RunValues>& runs, std::vector<std::string>& header) {
   header = {"setting", "value_a", "value_b"};
   for (int i = 0; i < kGridSettings; ++i) {
-    if (i != compared) header.push_back(kGridSettingsInOrder[static_cast<size_t>(i)].name);
+    if (i != compared) header.push_back(kGridSettingsInOrder[static_cast<size_t>(i)]->name);
   }
   for (const char* c : {"measure", "generation", "n_a", "n_b", "mean_a", "mean_b", "difference",
                         "welch_t", "welch_df", "welch_p", "wilcox_w", "wilcox_p", "cohens_d"}) {
@@ -175,7 +166,7 @@ std::string Comparisons(const Experiment& e, int compared, const std::vector<std
       }
     }
   }
-  const std::string setting = kGridSettingsInOrder[static_cast<size_t>(compared)].name;
+  const std::string setting = kGridSettingsInOrder[static_cast<size_t>(compared)]->name;
   for (const std::string& others : order) {
     const std::vector<int64_t>& combinations = by_others[others];
     for (size_t va = 0; va < values.size(); ++va) {
@@ -252,10 +243,10 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
   }
 
   std::vector<std::string> tidy_header = {"task"}, summary_header, long_header = {"task"};
-  for (const GridSetting& s : kGridSettingsInOrder) {
-    tidy_header.emplace_back(s.name);
-    summary_header.emplace_back(s.name);
-    long_header.emplace_back(s.name);
+  for (const SettingField* s : kGridSettingsInOrder) {
+    tidy_header.emplace_back(s->name);
+    summary_header.emplace_back(s->name);
+    long_header.emplace_back(s->name);
   }
   tidy_header.emplace_back("seed");
   for (const std::string& c : columns) tidy_header.push_back(c);

@@ -22,7 +22,7 @@ bool ReadWhole(const std::filesystem::path& path, std::string& text) {
 
 std::vector<std::string> DiversityColumns() {
   std::vector<std::string> columns = {"task"};
-  for (const GridSetting& s : kGridSettingsInOrder) columns.emplace_back(s.name);
+  for (const SettingField* s : kGridSettingsInOrder) columns.emplace_back(s->name);
   for (const char* c : {"seed", "generation", "first_ancestors"}) columns.emplace_back(c);
   return columns;
 }

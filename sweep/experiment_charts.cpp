@@ -4,6 +4,7 @@
 
 #include "outputs/charts.h"
 #include "outputs/generations.h"
+#include "sim/settings_table.h"
 #include "sweep/measures.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string LabelWithout(const Experiment& e, const SummaryGroup& g, int facet) 
   for (int i = 0; i < kGridSettings; ++i) {
     if (i == facet || e.grid[static_cast<size_t>(i)].size() < 2) continue;
     if (!label.empty()) label += ' ';
-    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" +
+    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
              g.values[static_cast<size_t>(i)];
   }
   return label.empty() ? "all runs" : label;
@@ -68,7 +69,7 @@ std::string LabelWithout(const Experiment& e, const SummaryGroup& g, int facet) 
 std::vector<std::string> ChartedColumns(const Experiment& e) {
   if (!e.chart.columns.empty()) return e.chart.columns;
   std::vector<std::string> columns = {"fitness_mean"};
-  for (const char* gene : kGeneColumnNames) columns.push_back(std::string("mean_") + gene);
+  for (const GeneField& gene : kGeneNames) columns.push_back(std::string("mean_") + gene.column);
   return columns;
 }
 
@@ -92,7 +93,7 @@ std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment&
   for (int i = 0; i < kGridSettings; ++i) {
     const auto& values = e.grid[static_cast<size_t>(i)];
     if (values.size() == 1) {
-      chart.subtitle += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) +
+      chart.subtitle += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) +
                         "=" + values.front().text;
     }
   }
@@ -132,7 +133,7 @@ std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment&
     for (const std::string& facet_value : facet_values) {
       ChartPanel panel{Title(columns[c]), AxisTitle(columns[c]), {}};
       if (facet >= 0) {
-        panel.title += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(facet)].name) +
+        panel.title += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(facet)]->name) +
                        "=" + facet_value;
       }
       for (size_t g = 0; g < groups.size(); ++g) {

@@ -18,7 +18,7 @@ let ancestryShown = null;  // the id whose genes are shown below the tree
 let lineageShownFor = null;
 
 function geneList(genes) {
-  return genes.map((v, i) => kGeneNames[i] + " " + v.toFixed(4)).join(", ");
+  return genes.map((v, i) => geneNames[i] + " " + v.toFixed(4)).join(", ");
 }
 
 function crossoverText(row) {
@@ -36,7 +36,7 @@ function lineageRows(row) {
     ["Parents", row.parents.length ? row.parents.join(" and ") : "none (" +
                                      (row.kind === "native" ? "first population" : "stranger") + ")"],
     ["Crossover point", crossoverText(row)],
-    ["Mutated genes", row.mutated.length ? row.mutated.map((g) => kGeneNames[g]).join(", ") : "none"],
+    ["Mutated genes", row.mutated.length ? row.mutated.map((g) => geneNames[g]).join(", ") : "none"],
   ];
 }
 

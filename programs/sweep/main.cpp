@@ -642,7 +642,7 @@ int Main(int argc, char** argv) {
   int compared = -1;
   if (!compare.empty()) {
     for (int i = 0; i < kGridSettings; ++i) {
-      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)].name) compared = i;
+      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)]->name) compared = i;
     }
     if (compared < 0)
       return Complain("--compare: '" + compare + "' is not one of the eight settings");

@@ -145,7 +145,7 @@ function csvRows(text) {
             "its id and generation: " + shown[0]);
       check(shown[1] === parents, "its parents: " + shown[1] + " (the table: " + r.ancestor_list + ")");
       check(shown[2].startsWith(r.crossover_point + " "), "its crossover point: " + shown[2]);
-      const names = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];
+      const names = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];  // as the page shows them
       const mutated = r.mutated_genes ? r.mutated_genes.split(";").map((g) => names[+g]).join(", ")
                                       : "none";
       check(shown[3] === mutated, "its mutated genes: " + shown[3] + " (the table: " +
