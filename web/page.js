@@ -587,6 +587,7 @@ class Instance {
     const box = $("inspector");
     const list = this.selected === null ? [] : this.creatures();
     const c = list.find((k) => k.id === this.selected);
+    showLineage(c || null);  // web/lineage.js
     if (!c) {
       if (!box.hidden) box.hidden = true;
       if (this.selected !== null) {
@@ -962,6 +963,7 @@ function wire() {
     e.target.value = "";
   });
   $("copy-link").addEventListener("click", guarded(copyLink));
+  wireLineage();  // web/lineage.js
   $("inspector-close").addEventListener("click", () => {
     if (!current) return;
     current.selected = null;

@@ -20,6 +20,7 @@
 #include "harness/session_rig.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
+#include "programs/page/page_lineage.h"
 #include "sim/run_observer.h"
 #include "sim/settings_table.h"
 #include "sim/world.h"
@@ -152,9 +153,10 @@ int main() {
   // In front of everything: what the program read, whoever gave it, for the page's links.
   ScriptConverter converter(rig.Front());
   page_converter = &converter;
-  ObserverFan observers{&converter, &rig.Observers()};
   InstallBackend(&converter);
-  SetRunObserver(&observers);
+  // The lineage first: it has seen everything by the time another watcher ends the program.
+  ObserverFan fan{&ThePageLineage().Recorder(), &converter, &rig.Observers()};
+  SetRunObserver(&fan);
   const int code = RunProgram();
   companions.ProgramEnded();
   SetRunObserver(nullptr);
