@@ -69,3 +69,7 @@ bool ParseExperiment(const std::string& text, const std::string& name, Experimen
 // The text of the real `value` as the editor takes it: the shortest fixed-point form that
 // reads back as the same double.
 std::string EditorText(double value);
+
+// A text of ShortestRealText's in fixed notation ("1e-05" is "0.00001"): EditorText where
+// the library has no floating-point to_chars.
+std::string FixedNotation(const std::string& shortest);
