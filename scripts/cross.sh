@@ -6,15 +6,20 @@
 #   scripts/cross.sh aarch64    # 64-bit ARM: build/aarch64/, qemu-aarch64 -L /usr/aarch64-linux-gnu
 #   scripts/cross.sh armhf      # 32-bit ARM: build/armhf/, qemu-arm -L /usr/arm-linux-gnueabihf
 #   scripts/cross.sh i686       # 32-bit x86: build/i686/, qemu-i386 -L /usr/i686-linux-gnu
+#   scripts/cross.sh ARCH TARGET...   # only those targets (CI: what its checks need)
 #
 # First it installs what that build needs (adding the architecture to dpkg's and running
 # apt-get update when it is new), as scripts/install-deps.sh does: as root, else through
 # sudo. The window is built where SDL2 and X11 are there for the architecture (they are
-# installed for the two ARMs), else left out. `ctest --preset ARCH` runs the tests under qemu.
+# installed for the two ARMs), else left out. `ctest --preset ARCH` runs the tests under qemu;
+# `cpack --config build/ARCH/CPackConfig.cmake` packs what was built into a .deb for ARCH.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 arch=${1:-}
+shift || true
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
 case $arch in
   aarch64) triple=aarch64-linux-gnu debian=arm64 window=true ;;
   armhf) triple=arm-linux-gnueabihf debian=armhf window=true ;;
@@ -51,4 +56,4 @@ fi
 scripts/install-deps.sh "${packages[@]}"
 
 cmake --preset "$arch" >/dev/null
-cmake --build --preset "$arch" -j "${CROSS_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}"
+cmake --build --preset "$arch" -j "${CROSS_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}" "${targets[@]}"
