@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/pointer_device.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -13,6 +12,7 @@
 #include "sim/population.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
+#include "ui/pointer_device.h"
 #include "ui/setup_screen.h"
 #include "ui/setup_screen_layout.h"
 #include "ui/statistics.h"

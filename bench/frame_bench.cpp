@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/application.h"
+#include "outputs/trace.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/heap.h"
@@ -12,7 +13,6 @@
 #include "platform/random.h"
 #include "sim/population.h"
 #include "sim/world.h"
-#include "tools/trace.h"
 
 namespace {
 

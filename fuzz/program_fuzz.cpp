@@ -20,6 +20,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "harness/run_end.h"
+#include "harness/script.h"
+#include "harness/script_player.h"
+#include "harness/scripted_backend.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
@@ -28,10 +32,6 @@
 #include "sim/creature.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
-#include "tools/run_end.h"
-#include "tools/script.h"
-#include "tools/script_player.h"
-#include "tools/scripted_backend.h"
 
 namespace {
 
@@ -260,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptPlayer player(script, ender, kStallLimit);
   ScriptedBackend backend(player);
   // Nobody looks at a frame here: every picture is left undrawn.
-  backend.SetPictureQuery([] { return false; });
+  backend.Headless().SetPictureQuery([] { return false; });
   InvariantCheck check(player);
   InstallBackend(&backend);
   SetRunObserver(&check);

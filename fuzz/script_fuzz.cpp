@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/script.h"
+#include "harness/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/session/session_file.h"
+#include "harness/session/session_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

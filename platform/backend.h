@@ -42,6 +42,10 @@ class Backend {
   virtual void SetHostNote(const std::string& note) { (void)note; }
   // Whether the person's keys and pointer reach the program (host controls always work).
   virtual void SetPersonInput(bool on) { (void)on; }
+  // Whether a script feeds the program at its input calls: the person's keys and pointer
+  // then go nowhere (host controls still work), and a poll that finds nothing new does not
+  // sleep until a host event (none would bring the script's next event).
+  virtual void SetScriptPlays(bool on) { (void)on; }
 };
 
 // Passes every call on to another backend; the session recorder and player override the
@@ -65,6 +69,7 @@ class ForwardingBackend : public Backend {
   uint32_t PeekTicks() override { return inner_.PeekTicks(); }
   void SetHostNote(const std::string& note) override { inner_.SetHostNote(note); }
   void SetPersonInput(bool on) override { inner_.SetPersonInput(on); }
+  void SetScriptPlays(bool on) override { inner_.SetScriptPlays(on); }
 
  protected:
   Backend& Inner() { return inner_; }

@@ -1,10 +1,15 @@
 #include "platform/random.h"
 
 namespace {
+constexpr uint32_t kMultiplier = 134775813u;
+constexpr uint32_t kIncrement = 1u;
+
 uint32_t state = 0;
+uint64_t draws = 0;
 
 uint32_t Advance() {
-  state = state * 134775813u + 1u;  // unsigned: wraps mod 2^32 by definition
+  state = state * kMultiplier + kIncrement;  // unsigned: wraps mod 2^32 by definition
+  ++draws;
   return state;
 }
 }  // namespace
@@ -23,4 +28,25 @@ uint32_t RandomState() {
 }
 void SetRandomState(uint32_t new_state) {
   state = new_state;
+  draws = 0;
+}
+
+uint64_t RandomDraws() {
+  return draws;
+}
+
+uint32_t RandomStateAfter(uint32_t from, uint64_t count) {
+  // One step is x -> a x + c; two of them x -> a^2 x + (a c + c). Squaring the step for
+  // each bit of the count, and applying it where the bit is set, makes n steps in log n.
+  uint32_t multiplier = 1, increment = 0;  // the steps applied so far
+  uint32_t step_a = kMultiplier, step_c = kIncrement;
+  for (; count > 0; count >>= 1) {
+    if ((count & 1u) != 0) {
+      multiplier *= step_a;
+      increment = increment * step_a + step_c;
+    }
+    step_c = (step_a + 1u) * step_c;
+    step_a *= step_a;
+  }
+  return multiplier * from + increment;
 }

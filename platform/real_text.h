@@ -3,8 +3,10 @@
 // builds whose library lacks the floating-point to_chars and from_chars.
 // Where the library has them, they are used; the tests check that both agree.
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,17 +136,25 @@ inline bool PortableReadFixed(std::string_view text, double& value) {
 
 }  // namespace real_text
 
+// The longest text WriteShortestReal writes ("-2.2250738585072014e-308"), with room to spare.
+inline constexpr size_t kShortestRealMax = 32;
+
 // The shortest text that reads back as the same double, exactly as std::to_chars(first,
 // last, value) writes it: fixed or scientific notation, whichever is shorter (fixed on a
 // tie), "e+XX" with at least two exponent digits; "inf", "-inf" and "nan" as it does.
-inline std::string ShortestRealText(double value) {
+// Written at `out`, which has room for kShortestRealMax characters; returns its end.
+inline char* WriteShortestReal(char* out, double value) {
 #if defined(EVOFIELD_HAS_REAL_CHARCONV)
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  return std::to_chars(out, out + kShortestRealMax, value).ptr;
 #else
-  return real_text::PortableShortest(value);
+  const std::string text = real_text::PortableShortest(value);
+  return std::copy(text.begin(), text.end(), out);
 #endif
+}
+
+inline std::string ShortestRealText(double value) {
+  char text[kShortestRealMax];
+  return std::string(text, WriteShortestReal(text, value));
 }
 
 // A whole-numbered double (as every double from 2^53 on is) in all its digits, as

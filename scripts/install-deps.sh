@@ -15,11 +15,17 @@ packages=(
   # building
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
-  # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd)
-  libcairo2-dev libtomlplusplus-dev libzstd-dev
-  # testing: the checkers, the style and naming checks, the window under a virtual X server (xvfb-run
-  # needs xauth, which xvfb only recommends)
-  python3 clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
+  # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd), movies
+  # (giflib)
+  libcairo2-dev libtomlplusplus-dev libzstd-dev libgif-dev
+  # testing: the checkers (Pillow reads the movies back), the style and naming checks, the window
+  # under a virtual X server (xvfb-run needs xauth, which xvfb only recommends)
+  python3 python3-pil clang-format clang-tidy xvfb xauth xdotool x11-utils openbox time
+  # the Python package (python/): its readers, their tests, installing it, its notebook
+  python3-pandas python3-numpy python3-zstandard python3-pytest python3-venv python3-pip
+  python3-setuptools python3-matplotlib python3-ipykernel jupyter-nbconvert
+  # the statistics of the sweep's tables checked against R's own tests
+  r-base-core
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts
   parallel slurmctld slurmd slurm-client munge zstd
   # packaging: cpack reads the programs' library dependencies with file and dpkg-shlibdeps

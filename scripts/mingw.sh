@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds evofield for Windows with Debian's MinGW-w64 into build/mingw/:
-# app/evofield.exe and tools/evofield-headless.exe, each a single file that needs nothing
-# beside it. Debian packages no SDL2, libpng, cairo or zstd for MinGW, so SDL2, libpng,
-# zlib, cairo, pixman and zstd are built static from Debian's own sources (GoogleTest from /usr/src/googletest, CLI11's
-# headers copied), once per Debian version: they are kept outside the repository, in
+# bin/evofield.exe and bin/evofield-headless.exe, each a single file that needs nothing
+# beside it. Debian packages no SDL2, libpng, cairo, zstd or giflib for MinGW, so SDL2,
+# libpng, zlib, cairo, pixman, zstd and giflib are built static from Debian's own sources
+# (GoogleTest from /usr/src/googletest, CLI11's headers copied), once per Debian version:
+# they are kept outside the repository, in
 # ${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-~/.cache}/evofield-mingw}, and a later run
 # only builds evofield.
 set -euo pipefail
@@ -17,19 +18,12 @@ scripts/install-deps.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 win
 cache=${EVOFIELD_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/evofield-mingw}
 toolchain=$root/platform/windows/mingw-w64.cmake
 jobs=${MINGW_JOBS:-$(($(nproc) < 6 ? $(nproc) : 6))}
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 # Debian's sources of bookworm (named: unnamed, apt may choose security sources that are
-# not there).
+# not there). giflib is built by scripts/giflib.sh, as for the web page.
 sources=(libsdl2/bookworm libpng1.6/bookworm zlib/bookworm cairo/bookworm pixman/bookworm
   libzstd/bookworm)
-if ! apt-get source --print-uris "${sources[0]}" >/dev/null 2>&1; then
-  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm' \
-    'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/evofield-bookworm-src.sources >/dev/null
-  "${sudo_cmd[@]}" apt-get update
-fi
+scripts/debian-sources.sh "${sources[0]}"
 
 # The versions the libraries are built from, read from the names of their .dsc files.
 source_version() {
@@ -129,6 +123,8 @@ build_libraries() {
     >/dev/null
   cmake --build "$work/gtest-build" --target install -j "$jobs" >/dev/null
 
+  "$root/scripts/giflib.sh" "$prefix" x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-ar
+
   # CLI11 is headers only; the host's /usr/include cannot be used (it brings glibc's).
   cp -r /usr/include/CLI "$prefix/include/"
   mkdir -p "$prefix/share/cmake"
@@ -136,10 +132,12 @@ build_libraries() {
 }
 
 # The cache key: every Debian version built from, and this recipe itself.
-recipe=$( (declare -f logged build_libraries && cat "$toolchain") | sha256sum | cut -c1-10)
+recipe=$( (declare -f logged build_libraries && cat "$toolchain" scripts/giflib.sh) | sha256sum |
+  cut -c1-10)
 key="sdl2-$(source_version "${sources[0]}")_png-$(source_version "${sources[1]}")"
 key+="_zlib-$(source_version "${sources[2]}")_cairo-$(source_version "${sources[3]}")"
 key+="_pixman-$(source_version "${sources[4]}")_zstd-$(source_version "${sources[5]}")"
+key+="_gif-$(scripts/giflib.sh --version)"
 key+="_gtest-$(installed_version googletest)"
 key+="_cli11-$(installed_version libcli11-dev)_gcc-$(installed_version g++-mingw-w64-x86-64-posix)"
 key+="_$recipe"

@@ -26,8 +26,29 @@ install() {
   fi
 }
 
+# giflib for the browser, compiled with emcc from Debian's source (scripts/giflib.sh, as for
+# Windows), kept in ${EVOFIELD_WEB_CACHE:-~/.cache/evofield-web}, one folder per version.
+web_libraries() {
+  local cache=${EVOFIELD_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/evofield-web} key
+  key="gif-$(scripts/giflib.sh --version)_emscripten-$(dpkg-query -W -f='${Version}' emscripten)"
+  key+="_$(sha256sum scripts/giflib.sh | cut -c1-10)"
+  web_prefix=$cache/$key
+  mkdir -p "$cache"
+  # One build at a time: a second waits, then takes it from the cache.
+  exec 9>"$cache/$key.lock"
+  flock 9
+  if [[ ! -f $web_prefix/.complete ]]; then
+    rm -rf "$web_prefix"
+    scripts/giflib.sh "$web_prefix" emcc emar
+    touch "$web_prefix/.complete"
+  fi
+  ln -sfn "$key" "$cache/current"
+  exec 9>&-
+}
+
 build() {
-  cmake --preset web >/dev/null
+  web_libraries
+  cmake --preset web -DEVOFIELD_WEB_PREFIX="$web_prefix" >/dev/null
   cmake --build --preset web
 }
 

@@ -12,7 +12,10 @@ RunObserver& Observer() {
   return *current;
 }
 
-ObserverFan::ObserverFan(std::initializer_list<RunObserver*> observers) {
+ObserverFan::ObserverFan(std::initializer_list<RunObserver*> observers)
+    : ObserverFan(std::vector<RunObserver*>(observers)) {}
+
+ObserverFan::ObserverFan(const std::vector<RunObserver*>& observers) {
   for (RunObserver* observer : observers) {
     if (observer != nullptr) observers_.push_back(observer);
   }

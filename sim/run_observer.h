@@ -39,6 +39,7 @@ class RunObserver {
 class ObserverFan : public RunObserver {
  public:
   ObserverFan(std::initializer_list<RunObserver*> observers);
+  explicit ObserverFan(const std::vector<RunObserver*>& observers);
   void SetupScreenEntered() override;
   void SetupScreenLeft() override;
   void PopulationCreated(const World& world) override;

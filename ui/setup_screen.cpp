@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "app/pointer_device.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
@@ -10,6 +9,7 @@
 #include "sim/population.h"
 #include "ui/choice.h"
 #include "ui/editor.h"
+#include "ui/pointer_device.h"
 #include "ui/setting_rows.h"
 #include "ui/setup_screen_layout.h"
 

@@ -1,4 +1,4 @@
-// evofield's page: starts the program (evofield.js, built from app/web_main.cpp), queues the
+// evofield's page: starts the program (evofield.js, built from programs/page/main.cpp), queues the
 // person's input for it, draws its picture, and shows the companions: status line, chart and
 // inspector. The program takes the queued events at its own platform calls, as the window
 // takes its events; everything shown here is read from it at frame boundaries.
@@ -295,7 +295,10 @@ function makePage(script, session, record) {
       if (!statusLine.dataset.firstFrameMs)
         statusLine.dataset.firstFrameMs = String(Math.round(performance.now()));
     },
-    status: showStatus,
+    status(s) {
+      showStatus(s);
+      showRecordGif(s);
+    },
     cursor(drawn) {
       picture.classList.toggle("no-cursor", drawn);
     },
@@ -305,19 +308,12 @@ function makePage(script, session, record) {
       c.width = 640;
       c.height = 350;
       c.getContext("2d").putImageData(new ImageData(new Uint8ClampedArray(rgba), 640, 350), 0, 0);
-      c.toBlob((blob) => {
-        const a = document.createElement("a");
-        const now = new Date();
-        const pad = (v) => String(v).padStart(2, "0");
-        a.download = "evofield-" + now.getFullYear() + pad(now.getMonth() + 1) +
-                     pad(now.getDate()) + "-" + pad(now.getHours()) + pad(now.getMinutes()) +
-                     pad(now.getSeconds()) + ".png";
-        a.href = URL.createObjectURL(blob);
-        a.click();
-        setTimeout(() => URL.revokeObjectURL(a.href), 10000);
-      }, "image/png");
+      c.toBlob((blob) => downloadPicture(blob, "png"), "image/png");
     },
+    movie: saveMovie,
+    movieFailed,
     ended(code) {
+      showRecordGif({movie: false});
       statusLine.dataset.state = "ended";
       statusLine.dataset.paused = "false";
       statusLine.textContent = describe({state: "ended"});
@@ -365,6 +361,48 @@ function toggleFullscreen() {
     stage.requestFullscreen().catch(() => {});
   }
   picture.focus();
+}
+
+// Saves a picture or a movie the program made, named by the local time as the window names
+// its own: evofield-YYYYMMDD-HHMMSS.png or .gif.
+function downloadPicture(blob, extension) {
+  const a = document.createElement("a");
+  const now = new Date();
+  const pad = (v) => String(v).padStart(2, "0");
+  a.download = "evofield-" + now.getFullYear() + pad(now.getMonth() + 1) + pad(now.getDate()) +
+               "-" + pad(now.getHours()) + pad(now.getMinutes()) + pad(now.getSeconds()) + "." +
+               extension;
+  a.href = URL.createObjectURL(blob);
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+}
+
+// --- Record GIF: the program records the movie, with the code of the window's Ctrl+F12;
+// the page starts and stops it and saves the file the program hands over.
+
+const kToggleMovieControl = 7;  // HostControl::kToggleMovie
+
+function wireRecordGif() {
+  $("record-gif").addEventListener("click", () => control(kHostControl, kToggleMovieControl));
+}
+
+function showRecordGif(s) {
+  const button = $("record-gif");
+  const recording = !!s.movie;
+  const label = recording ? "Stop GIF" : "Record GIF";
+  if (button.textContent !== label) button.textContent = label;
+  if (button.getAttribute("aria-pressed") !== String(recording)) {
+    button.setAttribute("aria-pressed", String(recording));
+  }
+  statusLine.dataset.movie = recording ? "recording" : "";
+}
+
+function saveMovie(bytes) {
+  downloadPicture(new Blob([bytes], {type: "image/gif"}), "gif");
+}
+
+function movieFailed(reason) {
+  showMessage("The GIF was not saved: " + escapeHtml(reason) + ".");
 }
 
 function control(kind, code) {
@@ -510,6 +548,7 @@ function wire() {
   $("fastest").addEventListener("click", () => control(kControlEvent, kSpeedFastest));
   $("fullscreen").addEventListener("click", toggleFullscreen);
   $("screenshot").addEventListener("click", () => control(kHostControl, kScreenshotControl));
+  wireRecordGif();
   $("record").addEventListener("click", () => start({record: true}));
   $("download-session").addEventListener("click", downloadSession);
   $("open-session").addEventListener("click", () => $("session-file").click());

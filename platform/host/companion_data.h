@@ -1,6 +1,6 @@
 #pragma once
 // What a host may show beside the picture about the creatures and the generations, copied
-// from the program at frame boundaries by its watcher (app/companion_watcher.h). Hosts only
+// from the program at frame boundaries by its watcher (harness/companion_watcher.h). Hosts only
 // read it, so looking never changes a run. Plain numbers, so a page can read them in place.
 
 #include <cstdint>

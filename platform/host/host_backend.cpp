@@ -10,6 +10,9 @@ namespace {
 constexpr int64_t kProbeIntervalNs = 100'000'000;
 // The longest a program that never sleeps keeps the host from its own work.
 constexpr int64_t kBreatheIntervalNs = 15'000'000;
+// How often a program that does not sleep has the host's events taken: as fast as possible
+// it polls many times a millisecond, and asking the host each time was most of its work.
+constexpr int64_t kPumpIntervalNs = 1'000'000;
 }  // namespace
 
 uint64_t PointerAnswer(const MouseState& state) {
@@ -34,7 +37,8 @@ void HostBackend::DisplayOpened(int64_t refresh_ns) {
 void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   if (!DisplayOpen()) return;
-  PumpEvents();
+  if (movie_) AddToMovie();
+  TakeEvents();
   // Each frame is shown once; the fastest speed shows no more frames than the display can.
   if (clock_.Fast()) {
     PresentIfDue();
@@ -138,6 +142,9 @@ void HostBackend::Control(HostControl control) {
       SaveScreenshot(screen.Page(screen.ShownPage()));
       break;
     }
+    case HostControl::kToggleMovie:
+      ToggleMovie();
+      break;
     case HostControl::kPause:
       ApplyControl(ControlEvent::kPause);
       break;
@@ -153,6 +160,37 @@ void HostBackend::Control(HostControl control) {
     case HostControl::kNone:
       break;
   }
+}
+
+void HostBackend::ToggleMovie() {
+  if (!movie_) {
+    // One picture a frame, at the program's pace; the first is what is on view now.
+    movie_ = std::make_unique<GifMovie>(1, 1);
+    controls_.recording_movie = true;
+    AddToMovie();
+  } else {
+    std::string bytes;
+    const bool made = movie_->Finish(bytes);
+    const std::string error = movie_->Error();
+    movie_.reset();
+    controls_.recording_movie = false;
+    if (made) {
+      SaveMovie(bytes);
+    } else {
+      MovieFailed(error);
+    }
+  }
+  Publish(true);
+}
+
+void HostBackend::AddToMovie() {
+  const Framebuffer& screen = Screen();
+  if (movie_->Add(screen.Page(screen.ShownPage()))) return;
+  // Out of memory: the recording ends with what could not be kept said.
+  MovieFailed(movie_->Error());
+  movie_.reset();
+  controls_.recording_movie = false;
+  Publish(true);
 }
 
 void HostBackend::Control(ControlEvent event) {
@@ -180,10 +218,17 @@ void HostBackend::Service() {
     Breathe();
     last_rest_ns_ = NowNs();
   }
-  PumpEvents();
+  TakeEvents();
   if (TheRunStatus().version != published_version_) Publish(false);
   if (controls_.paused && !in_pause_) RunPaused();
   PresentIfDue();
+}
+
+void HostBackend::TakeEvents() {
+  const int64_t now = NowNs();
+  if (now - last_pump_ns_ < kPumpIntervalNs) return;
+  last_pump_ns_ = now;
+  PumpEvents();
 }
 
 void HostBackend::CheckStillThere() {
@@ -227,8 +272,8 @@ void HostBackend::SleepUntilSomethingCanChange() {
 }
 
 void HostBackend::Sleep(int timeout_ms) {
-  WaitEvents(timeout_ms);
-  last_rest_ns_ = NowNs();
+  WaitEvents(timeout_ms);  // which takes the events that came meanwhile
+  last_rest_ns_ = last_pump_ns_ = NowNs();
   Service();
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include "platform/backend.h"
 #include "platform/framebuffer.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/host/host_controls.h"
 #include "platform/host/key_translation.h"
 #include "platform/host/pacing.h"
@@ -36,9 +38,12 @@ class HostBackend : public Backend {
   void SetHostNote(const std::string& note) override;
   // While a session replays the person's keys and pointer go nowhere; the controls work.
   void SetPersonInput(bool on) override { person_input_ = on; }
-  // Off while a script feeds the program at its input calls: a key test or pointer read
-  // that finds nothing new must not then sleep until a host event (none would come).
-  void SetPollingSleeps(bool on) { polling_sleeps_ = on; }
+  // While a script feeds the program at its input calls, a key test or pointer read that
+  // finds nothing new must not then sleep until a host event (none would come).
+  void SetScriptPlays(bool on) override {
+    person_input_ = !on;
+    polling_sleeps_ = !on;
+  }
   // Off where no display retrace can be waited for (a page, drawn at the browser's own
   // pace): the retrace bit then alternates at every read, as at the faster speeds, and the
   // frame loop's one wait is the clock's tick.
@@ -81,6 +86,9 @@ class HostBackend : public Backend {
   virtual void ToggleFullscreen() {}
   // The page on view as the person asked for it (640 x 350 palette indices).
   virtual void SaveScreenshot(const PagePixels& page) { (void)page; }
+  // A movie the person recorded, whole (a GIF file's bytes), or why it could not be made.
+  virtual void SaveMovie(const std::string& bytes) { (void)bytes; }
+  virtual void MovieFailed(const std::string& reason) { (void)reason; }
   // At every present: whether the program's cursor is drawn, so a host can hide its own
   // cursor over the picture.
   virtual void CursorShown(bool visible) { (void)visible; }
@@ -124,12 +132,15 @@ class HostBackend : public Backend {
 
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
-  void Service();  // pump events, pause if asked, then present when due
+  void Service();     // take events, pause if asked, then present when due
+  void TakeEvents();  // pumps the host's events unless that was done within a millisecond
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
   void CheckStillThere();
   void ApplyControl(ControlEvent event);
+  void ToggleMovie();
+  void AddToMovie();
   void RunPaused();
   void Publish(bool urgent);
 
@@ -156,6 +167,9 @@ class HostBackend : public Backend {
   Call last_call_ = Call::kOther;
   uint32_t last_clock_ = 0;
 
+  // The movie being recorded: every page shown from the moment it started.
+  std::unique_ptr<GifMovie> movie_;
+
   // What is on the screen now.
   std::vector<uint32_t> pixels_;
   uint64_t presented_version_ = ~uint64_t{0};
@@ -165,7 +179,8 @@ class HostBackend : public Backend {
   int64_t last_present_ns_ = -kNanosPerSecond;
   bool hidden_ = false;
   int64_t last_probe_ns_ = 0;
-  int64_t last_rest_ns_ = 0;  // when the program last slept or breathed
+  int64_t last_rest_ns_ = 0;               // when the program last slept or breathed
+  int64_t last_pump_ns_ = -1'000'000'000;  // when the host's events were last taken
   RunStatus::State published_state_ = RunStatus::State::kSetup;
   uint64_t published_version_ = 0;
 

@@ -60,5 +60,6 @@ std::string TitleText(const RunStatus& status, const ControlState& controls) {
     title += " - best " + std::to_string(status.best_fitness);
   }
   if (!controls.note.empty()) title += " - " + controls.note;
+  if (controls.recording_movie) title += " - recording GIF";
   return title;
 }

@@ -12,7 +12,8 @@ struct ControlState {
   bool paused = false;
   bool step_pending = false;  // one frame to show, then paused again
   Speed speed = Speed::kNormal;
-  std::string note;  // a host feature at work ("recording", "replaying"), or ""
+  std::string note;              // a host feature at work ("recording", "replaying"), or ""
+  bool recording_movie = false;  // a GIF of what is shown is being recorded
 };
 
 enum class ControlEvent : uint8_t {
@@ -30,5 +31,6 @@ enum class ControlEvent : uint8_t {
 ControlState NextControlState(ControlState state, ControlEvent event, bool frames_running);
 
 // "evofield" on the setup screen; otherwise the state, and while running also the
-// generation and the best fitness: "evofield - running - generation 4 - best 1234".
+// generation and the best fitness: "evofield - running - generation 4 - best 1234", then
+// the host's note and "recording GIF" while a movie is recorded.
 std::string TitleText(const RunStatus& status, const ControlState& controls);

@@ -82,7 +82,10 @@ KeyAction TranslateKeyDown(const HostKeyDown& down) {
         return Extended(static_cast<uint8_t>(keycode::kF1 + down.number - 1));
       // F11 and F12 were invisible to the classic keyboard read: they are the host's.
       if (down.repeat) return {};
-      if (down.number == 11) return Control(HostControl::kStep);
+      // Desktops often keep Print Screen for themselves: Ctrl+F11 takes a screenshot too.
+      if (down.number == 11)
+        return Control(down.ctrl ? HostControl::kScreenshot : HostControl::kStep);
+      if (down.number == 12 && down.ctrl) return Control(HostControl::kToggleMovie);
       if (down.number == 12)
         return Control(down.shift ? HostControl::kToggleFour : HostControl::kToggleFast);
       return {};

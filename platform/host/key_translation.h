@@ -43,7 +43,7 @@ struct HostKeyDown {
 };
 
 // What the host does with a key itself; such keys never reach the program. They are keys
-// the program never reads: Pause, F11, F12, Print Screen and Alt+Enter.
+// the program never reads: Pause, F11, F12, Print Screen and Alt+Enter, with or without Ctrl.
 enum class HostControl : uint8_t {
   kNone,
   kToggleFullscreen,  // Alt+Enter
@@ -51,7 +51,8 @@ enum class HostControl : uint8_t {
   kStep,              // F11: one frame forward, then paused
   kToggleFast,        // F12: as fast as possible, and back to x1
   kToggleFour,        // Shift+F12: x4, and back to x1
-  kScreenshot,        // Print Screen: the shown page as a PNG
+  kScreenshot,        // Print Screen, Ctrl+Print Screen or Ctrl+F11: the shown page as a PNG
+  kToggleMovie,       // Ctrl+F12: start recording a GIF of what is shown, and stop it
 };
 
 struct KeyAction {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/host.h"
 #include "platform/palette.h"
+#include "platform/system.h"
 
 bool PngWritingAvailable() {
 #if defined(EVOFIELD_HAVE_PNG)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/host.h"
+#include "platform/gif/gif_movie.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/picture.h"
 #include "platform/keyboard.h"
@@ -20,6 +20,7 @@
 #include "platform/png/png_writer.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -132,13 +133,13 @@ uint16_t ButtonBit(Uint8 button) {
   }
 }
 
-// Where the window puts a screenshot the person asked for: the working directory, named
-// by the local time.
-std::string ScreenshotName(std::time_t now) {
+// Where the window puts a screenshot or a movie the person asked for: the working
+// directory, named by the local time ("png" or "gif").
+std::string PictureName(std::time_t now, const std::string& extension) {
   std::tm local{};
-  char name[64] = "evofield-screenshot.png";
-  if (LocalTime(now, local)) std::strftime(name, sizeof name, "evofield-%Y%m%d-%H%M%S.png", &local);
-  return name;
+  char stamp[32] = "screenshot";
+  if (LocalTime(now, local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return "evofield-" + std::string(stamp) + "." + extension;
 }
 
 // Video drivers that show nothing to a person: with only these, there is no display.
@@ -168,6 +169,8 @@ class SdlBackend final : public HostBackend {
   void ShowStatus(const RunStatus& status, const ControlState& controls, bool urgent) override;
   void ToggleFullscreen() override;
   void SaveScreenshot(const PagePixels& page) override;
+  void SaveMovie(const std::string& bytes) override;
+  void MovieFailed(const std::string& reason) override;
   void CursorShown(bool visible) override {
     cursor_drawn_ = visible;
     UpdateSystemCursor();
@@ -375,13 +378,29 @@ void SdlBackend::ToggleFullscreen() {
 }
 
 void SdlBackend::SaveScreenshot(const PagePixels& page) {
-  const std::string path = ScreenshotName(std::time(nullptr));
+  const std::string path = PictureName(std::time(nullptr), "png");
   const std::string error = WritePagePng(path, page);
   if (error.empty()) {
     std::printf("evofield: screenshot %s\n", path.c_str());
   } else {
     std::printf("evofield: no screenshot: %s\n", error.c_str());
   }
+  std::fflush(stdout);
+}
+
+void SdlBackend::SaveMovie(const std::string& bytes) {
+  const std::string path = PictureName(std::time(nullptr), "gif");
+  const std::string error = WriteMovieFile(path, bytes);
+  if (error.empty()) {
+    std::printf("evofield: movie %s\n", path.c_str());
+  } else {
+    MovieFailed(error);
+  }
+  std::fflush(stdout);
+}
+
+void SdlBackend::MovieFailed(const std::string& reason) {
+  std::printf("evofield: no movie: %s\n", reason.c_str());
   std::fflush(stdout);
 }
 

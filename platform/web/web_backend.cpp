@@ -64,7 +64,7 @@ EM_JS(void, PageShowPicture, (const uint8_t* rgba),
 
 EM_JS(void, PageShowStatus,
       (int state, int paused, double frame, double generation, double run, int natives,
-       int strangers, double best, double mean, int speed, int urgent),
+       int strangers, double best, double mean, int speed, int urgent, int movie),
       {
         Module.evofieldPage.status({
           state : [ "setup", "running", "ended" ][state],
@@ -76,7 +76,7 @@ EM_JS(void, PageShowStatus,
           strangers : strangers,
           best : best,
           mean : mean,
-          speed : [ "x1", "x4", "fastest" ][speed], urgent : urgent != 0
+          speed : [ "x1", "x4", "fastest" ][speed], urgent : urgent != 0, movie : movie != 0
         });
       });
 
@@ -84,6 +84,12 @@ EM_JS(void, PageToggleFullscreen, (), { Module.evofieldPage.toggleFullscreen(); 
 EM_JS(void, PageScreenshot, (const uint8_t* rgba), {
   Module.evofieldPage.screenshot(new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 350 * 4));
 });
+// A copy of the movie's bytes: the program's memory may move before the page saves them.
+EM_JS(void, PageMovie, (const char* bytes, double size), {
+  Module.evofieldPage.movie(HEAPU8.slice(bytes, bytes + size));
+});
+EM_JS(void, PageMovieFailed, (const char* reason),
+      { Module.evofieldPage.movieFailed(UTF8ToString(reason)); });
 EM_JS(void, PageCursor, (int drawn), { Module.evofieldPage.cursor(drawn != 0); });
 EM_JS(void, PageEnded, (int code), { Module.evofieldPage.ended(code); });
 EM_JS(void, PageScriptError, (int line, const char* message),
@@ -118,10 +124,7 @@ void ToRgba(const uint32_t* argb, std::vector<uint8_t>& rgba) {
 
 class WebBackend final : public HostBackend {
  public:
-  explicit WebBackend(InputSource* source)
-      : HostBackend(NsSinceMidnight(), NowMs()), source_(source) {
-    SetRetraceWaits(false);
-  }
+  WebBackend() : HostBackend(NsSinceMidnight(), NowMs()) { SetRetraceWaits(false); }
 
   bool OpenDisplay() override {
     open_ = PageOpen() != 0;
@@ -129,35 +132,6 @@ class WebBackend final : public HostBackend {
     return open_;
   }
   void CloseDisplay() override { open_ = false; }
-
-  // The script, while it plays, comes first; the person's input waits until it is done.
-  void BeforeKeyTest() override {
-    if (Scripted()) source_->BeforeKeyTest();
-    HostBackend::BeforeKeyTest();
-  }
-  void AfterKeyTest(bool found) override {
-    if (Scripted()) source_->AfterKeyTest(found);
-  }
-  void WaitForKey() override {
-    // The script gives the key, or ends (it cannot, and hands the program over).
-    while (Scripted()) {
-      source_->WaitForKey();
-      if (Keys().Available()) return;
-    }
-    HostBackend::WaitForKey();
-  }
-  void AfterKeyRead(uint8_t code) override {
-    HostBackend::AfterKeyRead(code);
-    if (Scripted()) source_->AfterKeyRead();
-  }
-  void BeforePointerRead() override {
-    if (Scripted()) source_->BeforePointerRead();
-    HostBackend::BeforePointerRead();
-  }
-  void AfterPointerRead(const MouseState& state) override {
-    HostBackend::AfterPointerRead(state);
-    if (Scripted()) source_->AfterPointerRead(state);
-  }
 
  private:
   static int64_t NowMs() { return static_cast<int64_t>(emscripten_get_now() * 1e6); }
@@ -169,13 +143,6 @@ class WebBackend final : public HostBackend {
     });
     return static_cast<int64_t>(ms * 1e6);
   }
-  bool Scripted() {
-    const bool active = source_ != nullptr && source_->Active();
-    SetPersonInput(!active);
-    SetPollingSleeps(!active);
-    return active;
-  }
-
   int64_t SteadyNs() const override { return NowMs(); }
   bool DisplayOpen() const override { return open_; }
   void PumpEvents() override;
@@ -197,7 +164,7 @@ class WebBackend final : public HostBackend {
     PageShowStatus(static_cast<int>(s.state), c.paused ? 1 : 0, static_cast<double>(s.frame),
                    static_cast<double>(s.generation), static_cast<double>(s.run), s.natives,
                    s.strangers, static_cast<double>(s.best_fitness), s.mean_fitness,
-                   static_cast<int>(c.speed), urgent ? 1 : 0);
+                   static_cast<int>(c.speed), urgent ? 1 : 0, c.recording_movie ? 1 : 0);
   }
   void ToggleFullscreen() override { PageToggleFullscreen(); }
   void SaveScreenshot(const PagePixels& page) override {
@@ -207,13 +174,16 @@ class WebBackend final : public HostBackend {
     ToRgba(argb.data(), rgba);
     PageScreenshot(rgba.data());
   }
+  void SaveMovie(const std::string& bytes) override {
+    PageMovie(bytes.data(), static_cast<double>(bytes.size()));
+  }
+  void MovieFailed(const std::string& reason) override { PageMovieFailed(reason.c_str()); }
   void CursorShown(bool visible) override {
     if (visible == cursor_drawn_) return;
     cursor_drawn_ = visible;
     PageCursor(visible ? 1 : 0);
   }
 
-  InputSource* source_;
   bool open_ = false;
   bool cursor_drawn_ = false;
   int64_t status_ns_ = 0;
@@ -267,8 +237,8 @@ void WebBackend::PumpEvents() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend(InputSource* source) {
-  return std::make_unique<WebBackend>(source);
+std::unique_ptr<Backend> MakeWebBackend() {
+  return std::make_unique<WebBackend>();
 }
 
 void TellPageProgramEnded(int code) {

@@ -3,28 +3,21 @@
 // with the window (platform/host/). The program keeps its blocking structure; every wait
 // yields to the browser (the program is built with ASYNCIFY), and the page's events are
 // queued by page.js and taken at the program's platform calls, as the window takes SDL's.
+//
+// Provides:
+// - the page's picture put on the canvas from the program's memory at each shown page;
+// - keys and the pointer (a touch as the left button) as page.js queues them, held off
+//   while a script or a session from the page plays (SetScriptPlays, SetPersonInput);
+// - the host controls from the page's buttons and keys, the status line's state, and the
+//   creatures and generations that the page's inspector and chart read (by its watcher);
+// - the PC's clock and retrace paced over the browser's clock.
 
 #include <memory>
 #include <string>
 
 #include "platform/backend.h"
 
-// Feeds the program's input before the person may (the script in the page's address).
-// While it is active, the person's keys and pointer do not reach the program; the host
-// controls still work. Each call may end it: Active() is asked again after every call.
-class InputSource {
- public:
-  virtual ~InputSource() = default;
-  virtual bool Active() const = 0;
-  virtual void BeforeKeyTest() = 0;
-  virtual void AfterKeyTest(bool found) = 0;
-  virtual void WaitForKey() = 0;  // may return without a key: the host then sleeps a while
-  virtual void AfterKeyRead() = 0;
-  virtual void BeforePointerRead() = 0;
-  virtual void AfterPointerRead(const MouseState& state) = 0;
-};
-
-std::unique_ptr<Backend> MakeWebBackend(InputSource* source);
+std::unique_ptr<Backend> MakeWebBackend();
 
 // Tells the page that the program has ended (it then offers to start again).
 void TellPageProgramEnded(int code);

@@ -98,7 +98,7 @@ TEST_F(FrameLoopTest, PacingWaitEndsAtTheMidnightRestart) {
   recorder_.stop_after = 2;
   int polls_before_frame_two = 0;
   recorder_.on_frame_begins = [&](int64_t frame) {
-    if (frame == 1) backend_.SetTicks(kTicksPerDay - 1), backend_.clock_polls = 0;
+    if (frame == 1) backend_.Headless().SetTicks(kTicksPerDay - 1), backend_.clock_polls = 0;
     if (frame == 2) polls_before_frame_two = backend_.clock_polls;
   };
   EXPECT_EQ(Run(), 0);

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pointer_device.h"
 #include "platform/display.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "sim/world.h"
 #include "tests/host/fake_host.h"
+#include "ui/pointer_device.h"
 #include "ui/setup_screen.h"
 
 namespace {

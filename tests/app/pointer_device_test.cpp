@@ -1,4 +1,4 @@
-#include "app/pointer_device.h"
+#include "ui/pointer_device.h"
 
 #include <gtest/gtest.h>
 

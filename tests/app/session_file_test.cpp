@@ -1,13 +1,14 @@
 // The session's text: what the writer makes reads back as the same session, and the clock
 // stamps carry across the midnight restart.
 
-#include "app/session/session_file.h"
+#include "harness/session/session_file.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
-#include "app/session/elapsed_ticks.h"
+#include "harness/session/elapsed_ticks.h"
 
 namespace {
 
@@ -70,6 +71,31 @@ TEST(SessionFile, WhatIsWrittenReadsBackTheSame) {
   EXPECT_EQ(back.end.call, 30);
   EXPECT_EQ(back.end.checkpoint.digest.rng, 4294967295u);
   EXPECT_EQ(back.end.checkpoint.digest.settings_part, 0x01234567u);
+}
+
+// One way to load a session file, one set of messages, for the window and the runner alike.
+TEST(SessionFile, LoadingSaysWhichFileAndWhy) {
+  Session session;
+  std::string error;
+  const std::string missing = ::testing::TempDir() + "no-such.ses";
+  EXPECT_FALSE(LoadSession(missing, session, error));
+  EXPECT_EQ(error, "cannot read session '" + missing + "': No such file or directory");
+  const std::string other = ::testing::TempDir() + "other.ses";
+  std::ofstream(other) << "hello\n";
+  EXPECT_FALSE(LoadSession(other, session, error));
+  EXPECT_EQ(error, other + ": not an evofield session");
+}
+
+TEST(SessionFile, OnlyTheRunnerReplaysASeedOrNoMouse) {
+  Session session;
+  EXPECT_EQ(HostReplayProblem(session), "");
+  session.seed = 5;
+  const std::string refusal =
+      "a session with a seed or without a mouse replays only in evofield-headless";
+  EXPECT_EQ(HostReplayProblem(session), refusal);
+  session.seed = 0;
+  session.mouse = false;
+  EXPECT_EQ(HostReplayProblem(session), refusal);
 }
 
 TEST(ElapsedTicks, CountOnAcrossTheMidnightRestart) {

@@ -10,16 +10,16 @@
 #include <string>
 
 #include "app/application.h"
+#include "harness/run_end.h"
+#include "harness/script.h"
+#include "harness/script_player.h"
+#include "harness/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/heap.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "sim/run_observer.h"
-#include "tools/run_end.h"
-#include "tools/script.h"
-#include "tools/script_player.h"
-#include "tools/scripted_backend.h"
 
 class ShellBackend : public ScriptedBackend {
  public:
@@ -36,7 +36,7 @@ class ShellBackend : public ScriptedBackend {
   }
   uint32_t ClockTicks() override {
     if (++clock_polls > kClockPollLimit) throw ProgramExit{97};
-    return HeadlessBackend::ClockTicks();
+    return ScriptedBackend::ClockTicks();
   }
   void BeforePointerRead() override {
     ScriptedBackend::BeforePointerRead();

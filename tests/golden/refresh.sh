@@ -5,7 +5,7 @@
 #   tests/golden/refresh.sh BUILD_DIR [case ...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-binary="${1:?usage: refresh.sh BUILD_DIR [case ...]}/tools/evofield-headless"
+binary="${1:?usage: refresh.sh BUILD_DIR [case ...]}/bin/evofield-headless"
 shift
 cases=("$@")
 if [ ${#cases[@]} -eq 0 ]; then

@@ -40,6 +40,7 @@ class FakeHost : public HostBackend {
   int64_t now_ns = 0;
   int sleeps = 0;
   int pictures = 0;
+  int pumps = 0;  // times the host was asked for its events outside a wait
   bool in_key_wait = false;
   bool there = true;
   std::string title;
@@ -67,7 +68,7 @@ class FakeHost : public HostBackend {
  private:
   int64_t SteadyNs() const override { return now_ns; }
   bool DisplayOpen() const override { return open_; }
-  void PumpEvents() override {}
+  void PumpEvents() override { ++pumps; }
   void WaitEvents(int timeout_ms) override {
     ++sleeps;
     // A wait without a limit still lets a millisecond pass.

@@ -126,6 +126,22 @@ TEST_F(HostBackendTest, TheFastestSpeedShowsFramesWithoutSleeping) {
   for (size_t i = 1; i < ticks_.size(); ++i) EXPECT_EQ(ticks_[i], ticks_[i - 1] + 1) << i;
 }
 
+TEST_F(HostBackendTest, TheFastestSpeedTakesTheHostsEventsAtMostOnceAMillisecond) {
+  Then([](FakeHost& h) {
+    HostKeyDown f12;
+    f12.key = HostKey::kFunction;
+    f12.number = 12;
+    h.OnKeyDown(f12);
+  });
+  // The fake clock stands still while the program does not sleep: 500 frames in no time.
+  ASSERT_EQ(RunFrames(500), 500);
+  const int pumps = host_.pumps;
+  EXPECT_LE(pumps, 1);
+  host_.now_ns += 1'000'000;
+  ASSERT_EQ(RunFrames(1), 1);
+  EXPECT_EQ(host_.pumps, pumps + 1);
+}
+
 TEST_F(HostBackendTest, SpeedFourRunsTheClockFourTimesAsFast) {
   host_.Control(ControlEvent::kSpeedFour);
   for (int i = 0; i < 1000; ++i) Then([](FakeHost&) {});

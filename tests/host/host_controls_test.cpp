@@ -70,6 +70,10 @@ TEST(TitleText, ShowsTheStateAndWhileRunningGenerationAndBest) {
       {setup, ControlState{false, false, Speed::kNormal, "recording"}, "evofield - recording"},
       {running, ControlState{true, false, Speed::kNormal, "replaying"},
        "evofield - paused - generation 4 - best 1234 - replaying"},
+      {running, ControlState{false, false, Speed::kNormal, "", true},
+       "evofield - running - generation 4 - best 1234 - recording GIF"},
+      {setup, ControlState{false, false, Speed::kNormal, "recording", true},
+       "evofield - recording - recording GIF"},
   };
   for (const Case& c : cases) EXPECT_EQ(TitleText(c.status, c.controls), c.title);
 }

@@ -29,6 +29,10 @@ HostKeyDown Keypad(char c, bool num_lock) {
   down.num_lock = num_lock;
   return down;
 }
+HostKeyDown Ctrl(HostKeyDown down) {
+  down.ctrl = true;
+  return down;
+}
 HostKeyDown With(HostKeyDown down, bool shift, bool alt, bool repeat) {
   down.shift = shift;
   down.alt = alt;
@@ -62,6 +66,7 @@ TEST(TranslateKeyDown, KeysWithoutCharactersGiveTheirPcCodes) {
       {"Del", Key(HostKey::kDelete), Kind::kExtended, 83},
       {"F1", Function(1), Kind::kExtended, 59},
       {"F10", Function(10), Kind::kExtended, 68},
+      {"Ctrl+F1", Ctrl(Function(1)), Kind::kExtended, 59},
       {"F11 is no classic key: the host's", Function(11), Kind::kControl, 0},
       {"repeated Left", With(Key(HostKey::kLeft), false, false, true), Kind::kExtended, 75},
       {"repeated Backspace", With(Key(HostKey::kBackspace), false, false, true), Kind::kChar, 8},
@@ -105,6 +110,10 @@ TEST(TranslateKeyDown, HostControlsAreTakenByTheWindowOncePerPress) {
       {"Shift+F12", With(Function(12), true, false, false), HostControl::kToggleFour},
       {"F11", Function(11), HostControl::kStep},
       {"Print Screen", Key(HostKey::kPrintScreen), HostControl::kScreenshot},
+      {"Ctrl+Print Screen", Ctrl(Key(HostKey::kPrintScreen)), HostControl::kScreenshot},
+      {"Ctrl+F11", Ctrl(Function(11)), HostControl::kScreenshot},
+      {"Ctrl+F12", Ctrl(Function(12)), HostControl::kToggleMovie},
+      {"Ctrl+Shift+F12", Ctrl(With(Function(12), true, false, false)), HostControl::kToggleMovie},
   };
   for (const Case& c : cases) {
     const KeyAction action = TranslateKeyDown(c.down);

@@ -21,9 +21,11 @@ class Inner : public Backend {
   uint32_t PeekTicks() override { return 99; }
   void SetHostNote(const std::string& text) override { note = text; }
   void SetPersonInput(bool on) override { person = on; }
+  void SetScriptPlays(bool on) override { script = on; }
   int closes = 0, calls = 0;
   std::string note;
   bool person = true;
+  bool script = false;
 };
 
 TEST(ForwardingBackend, GivesEveryAnswerOfTheBackendBehind) {
@@ -43,8 +45,10 @@ TEST(ForwardingBackend, GivesEveryAnswerOfTheBackendBehind) {
   EXPECT_EQ(inner.closes, 1);
   front.SetHostNote("recording");
   front.SetPersonInput(false);
+  front.SetScriptPlays(true);
   EXPECT_EQ(inner.note, "recording");
   EXPECT_FALSE(inner.person);
+  EXPECT_TRUE(inner.script);
 }
 
 }  // namespace

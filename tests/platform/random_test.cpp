@@ -82,4 +82,29 @@ TEST(RandomSource, FarStateMatchesTheJumpAhead) {
   ASSERT_EQ(JumpAhead(0, 3), 3698175007u);  // the jump itself agrees with the known start
 }
 
+TEST(RandomSource, StateAfterIsTheStateThatThoseDrawsReach) {
+  for (const uint32_t from : {0u, 1u, 0xDEADBEEFu}) {
+    SetRandomState(from);
+    for (uint64_t n = 0; n <= 300; ++n) {
+      ASSERT_EQ(RandomStateAfter(from, n), RandomState()) << from << " " << n;
+      RandomReal();
+    }
+  }
+  // One cycle through every state: 2^32 draws lead back, and 2^32 + n is n.
+  EXPECT_EQ(RandomStateAfter(12345u, uint64_t{1} << 32), 12345u);
+  EXPECT_EQ(RandomStateAfter(0, (uint64_t{1} << 32) + 3), 3698175007u);
+  EXPECT_EQ(RandomStateAfter(0, uint64_t{5} << 22), JumpAhead(0, uint64_t{5} << 22));
+}
+
+TEST(RandomSource, DrawsAreCountedFromTheStateLastSet) {
+  SetRandomState(77);
+  EXPECT_EQ(RandomDraws(), 0u);
+  RandomReal();
+  RandomInt(10);
+  RandomInt(1);
+  EXPECT_EQ(RandomDraws(), 3u);
+  SetRandomState(77);
+  EXPECT_EQ(RandomDraws(), 0u);
+}
+
 }  // namespace

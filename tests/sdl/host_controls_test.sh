@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's host controls and what a person meets first, under a virtual X server:
-# the title shows the state; Pause stops the frames, F11 steps one, Pause continues; the
+# the title shows the state; Pause stops the frames, F11 steps one, Pause continues; Print
+# Screen, Ctrl+Print Screen and Ctrl+F11 take screenshots, Ctrl+F12 records a GIF; the
 # click that gives the window the focus does not reach the program; with no display that shows a window, the graphics error and exit code 1;
 # on a screen smaller than 640 x 480 the window opens fitting it, at 4:3.
 #   host_controls_test.sh EVOFIELD X11_PROBE
@@ -119,6 +120,28 @@ shot=$(ls "$shots"/evofield-*.png 2>/dev/null | head -n 1)
 [[ -n $shot && $(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
   fail "Print Screen: no PNG in the working folder"
 echo "ok: Print Screen saved $(basename "$shot")"
+# Desktops often keep Print Screen for themselves: Ctrl+Print Screen and Ctrl+F11 take the
+# screenshot too, and Ctrl+F11 steps no frame.
+for combo in ctrl+Print ctrl+F11; do
+  before=$(ls "$shots"/evofield-*.png | wc -l)
+  sleep 1.1 # the next second, so the next name
+  key "$combo"
+  (($(ls "$shots"/evofield-*.png | wc -l) > before)) || fail "$combo: no new PNG"
+  [[ $(title) == "evofield - x4 - "* ]] || fail "after $combo: title '$(title)'"
+done
+echo "ok: Ctrl+Print Screen and Ctrl+F11 saved screenshots"
+# Ctrl+F12 records a GIF of what is shown, the title saying so while it records.
+key ctrl+F12
+[[ $(title) == "evofield - x4 - "*" - recording GIF" ]] || fail "recording: title '$(title)'"
+sleep 1
+key ctrl+F12
+[[ $(title) == "evofield - x4 - "* && $(title) != *"recording GIF"* ]] ||
+  fail "after recording: title '$(title)'"
+gif=$(ls "$shots"/evofield-*.gif 2>/dev/null | head -n 1)
+[[ -n $gif && $(head -c 6 "$gif") == GIF89a ]] || fail "Ctrl+F12: no GIF in the working folder"
+pictures=$("${PILLOW_PYTHON:-python3}" -c 'import sys; from PIL import Image; print(Image.open(sys.argv[1]).n_frames)' "$gif")
+((pictures > 10)) || fail "Ctrl+F12: the GIF holds $pictures pictures after a second at x4"
+echo "ok: Ctrl+F12 recorded $(basename "$gif"), $pictures pictures"
 key F12
 key F12
 [[ $(title) == "evofield - running - "* ]] || fail "back to x1: title '$(title)'"

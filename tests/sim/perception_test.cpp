@@ -140,6 +140,40 @@ TEST_F(PerceptionTest, OwnListIsReadWhileItIsRewritten) {
   EXPECT_EQ(s->Neighbours[2], n);
 }
 
+TEST_F(PerceptionTest, AStrangerWatchingItselfReadsTheStrangerJustAdopted) {
+  // Slot 3 holds S itself, a stranger. Reading S's own list, it adopts T from slot 1, then U
+  // from slot 2, then reads itself, which by then holds U: U stays. Taking the last stranger
+  // of the list as it stood would pick S, and the self-reference would turn into T.
+  TheWorld.Settings.NeighbourCount = 3;
+  Creature* s = Make(kStranger, 0, 0);
+  Creature* t = Make(kStranger, 30, 0);
+  Creature* u = Make(kStranger, 60, 0);
+  Watch(*t, {t, t, t});
+  Watch(*u, {u, u, u});
+  Watch(*s, {t, u, s});
+  s->RefineNeighbours();
+  EXPECT_EQ(s->Neighbours[1], t);
+  EXPECT_EQ(s->Neighbours[2], u);
+  EXPECT_EQ(s->Neighbours[3], u);
+}
+
+TEST_F(PerceptionTest, ACreatureWatchedInSeveralSlotsGivesEachTheSameNeighbour) {
+  // B is met again in slot 3 after slot 2 took a stranger: slot 3 takes what slot 1 took.
+  TheWorld.Settings.NeighbourCount = 3;
+  Creature* s = Make(kNative, 0, 0);
+  Creature* b = Make(kNative, 40, 0);
+  Creature* near = Make(kNative, 10, 0);
+  Creature* far = Make(kNative, 90, 0);
+  Creature* t = Make(kStranger, 70, 0);
+  Watch(*b, {far, near, far});
+  Watch(*t, {t, t, t});
+  Watch(*s, {b, t, b});
+  s->RefineNeighbours();
+  EXPECT_EQ(s->Neighbours[1], near);
+  EXPECT_EQ(s->Neighbours[2], t);
+  EXPECT_EQ(s->Neighbours[3], near);
+}
+
 TEST_F(PerceptionTest, RefinementDrawsNothing) {
   Creature* s = Make(kNative, 0, 0);
   Watch(*s, {s, s});

@@ -15,8 +15,8 @@ if [ ! -f "$build_dir/compile_commands.json" ]; then
   echo "names: no compile_commands.json in $build_dir" >&2
   exit 1
 fi
-files="^$source_dir/(app|platform|sim|ui|tools|tests|bench|fuzz)/"
-count=$(grep -cE "\"file\": \"$source_dir/(app|platform|sim|ui|tools|tests|bench|fuzz)/" \
+files="^$source_dir/(platform|sim|ui|harness|app|outputs|sweep|programs|tests|bench|fuzz)/"
+count=$(grep -cE "\"file\": \"$source_dir/(platform|sim|ui|harness|app|outputs|sweep|programs|tests|bench|fuzz)/" \
   "$build_dir/compile_commands.json" || true)
 if [ "$count" -eq 0 ]; then
   echo "names: no source of $source_dir in $build_dir/compile_commands.json" >&2

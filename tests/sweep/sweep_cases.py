@@ -6,7 +6,9 @@ Usage: sweep_cases.py SWEEP_BINARY CASE WORKDIR   (CASE "list" prints the case n
 The runner is the evofield-headless beside SWEEP_BINARY.
 """
 
+import csv
 import glob
+import json
 import os
 import pty
 import re
@@ -162,6 +164,36 @@ def case_run_gives_what_direct_runs_give():
     check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "temporary files")
 
 
+MOVIES = """frames = 400
+seeds = [1, 2]
+auto = true
+stranger_every = 150
+movie = true
+movie_every = 20
+"""
+
+
+def case_movie_of_every_run():
+    exp = experiment("movies", MOVIES)
+    out = path("movies")
+    shutil.rmtree(out, ignore_errors=True)
+    code, text, err = sweep("run", exp, "--out", out, "-j", "2")
+    check(code == 0 and err == "", f"run: {code} {err}")
+    for task, line in plan_lines(exp, out):
+        movie = read(os.path.join(run_dir(out, task), "movie.gif"))
+        check(movie.startswith(b"GIF89a") and movie.endswith(b";"), f"run {task}: no GIF")
+        # The planned command, its movie sent elsewhere, makes the same file.
+        words = shlex.split(line)
+        at = words.index("--movie")
+        check(words[at + 1] == os.path.join(run_dir(out, task), "movie.gif") and
+              words[at + 2:at + 4] == ["--movie-every", "20"], f"plan: {line}")
+        words[at + 1] = path(f"direct-{task}.gif")
+        code, _, err = run_command(words)
+        check(code == 0, f"direct run {task}: {err}")
+        check(read(path(f"direct-{task}.gif")) == movie, f"run {task}'s movie differs")
+    check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "temporary files")
+
+
 LONG = """frames = 40000
 seeds = { from = 10, to = 15 }
 stranger_every = 3000
@@ -291,6 +323,10 @@ def case_gnu_parallel_gives_the_same_tables():
 
 BAD = [
     ("frames = 10\nseeds = [1]\ncolour = 3\n", 3, "colour"),
+    ("frames = 10\nseeds = [1]\nmovie = 1\n", 3, "movie"),
+    ("frames = 10\nseeds = [1]\nmovie_every = 5\n", 3, "movie_every"),
+    ("frames = 10\nseeds = [1]\nmovie = true\nmovie_every = 0\n", 4, "movie_every"),
+    ("frames = 10\nseeds = [1]\nmovie = true\nmovie_every = 10001\n", 4, "movie_every"),
     ("frames = 10\nseeds = [1]\n[settings]\nMutationFactor = [0.5, 1.5]\n", 4,
      "settings.MutationFactor"),
     ("frames = 10\nseeds = [1]\n[settings]\nEnergyFactor = [-100001]\n", 4,
@@ -310,6 +346,38 @@ BAD = [
     ("frames = 10\nseeds = [1]\nstranger_every = 1\ngeneration_every = 5\n", 4,
      "generation_every"),
     ("frames = 10\nseeds = [1]\nauto = 1\n", 3, "auto"),
+    ("frames = 10\nseeds = [1, 1, 2]\n", 2, "seeds"),
+    ("frames = 10\nseeds = [1]\n[settings]\nMutationFactor = [0.1, 0.2, 0.10]\n", 4,
+     "settings.MutationFactor"),
+    ("frames = 10\nseeds = [1]\ngeneration_every = 11\n", 3, "generation_every"),
+    ("seeds = [1]\n", 1, "frames"),
+    ("generations = 5\nseeds = [1]\nauto = true\n", 1, "generations"),
+    ("frames = 10\ngenerations = 0\nseeds = [1]\n", 2, "generations"),
+    ("frames = 10\nseeds = [1]\nreplicates = 3\n", 3, "replicates"),
+    ("frames = 10\nreplicates = 0\n", 2, "replicates"),
+    ("frames = 10\nreplicates = 1025\n", 2, "replicates"),
+    ("frames = 10\nreplicates = 5\nreplicate_spacing = 1073741824\n", 2, "replicates"),
+    ("frames = 10\nseeds = [1]\nreplicate_spacing = 100\n", 3, "replicate_spacing"),
+    ("frames = 10\nseeds = [1]\n[chart]\nband = \"iqr\"\n", 4, "chart.band"),
+    ("frames = 10\nseeds = [1]\n[chart]\ncolumns = [\"avg_spd\", \"colour\"]\n", 4,
+     "chart.columns"),
+    ("frames = 10\nseeds = [1]\n[chart]\ngenerations = [5, 2]\n", 4, "chart.generations"),
+    ("frames = 10\nseeds = [1]\n[chart]\nfacet = \"MutationFactor\"\n", 4, "chart.facet"),
+    ("frames = 10\nseeds = [1]\n[chart]\nlegend = true\n", 4, "chart.legend"),
+    # Hostile files: each is one line and nothing written, at once.
+    ("frames = 10000000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
+    ("frames = 3000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
+    ("frames = 3000000\nseeds = [1]\nstranger_every = 2\ngeneration_every = 1\n", 4,
+     "generation_every"),
+    # 1700^6 combinations, past 2^64.
+    ("frames = 10\nseeds = [1]\n[settings]\n" +
+     "".join(f"{name} = [{', '.join(values)}]\n" for name, values in (
+         ("EnergyFactor", [str(v) for v in range(1700)]),
+         ("SafetyFactor", [str(v) for v in range(1700)]),
+         ("SurvivorsPercent", [f"0.{v:04d}" for v in range(1700)]),
+         ("MutationFactor", [f"0.{v:04d}" for v in range(1700)]),
+         ("MaxEnergyDose", [str(v) for v in range(1700)]),
+         ("MaxSafetyDose", [str(v) for v in range(1700)]))), 1, "settings"),
 ]
 
 
@@ -345,6 +413,285 @@ def case_slurm_arrays_split_at_a_thousand():
                        body.split("OFFSET=")[1].split("\n")[0]))
         check('"$((OFFSET + SLURM_ARRAY_TASK_ID))"' in body and "--task" in body, body)
     check(arrays == [("1-1000", "0"), ("1-1000", "1000"), ("1-500", "2000")], f"{arrays}")
+
+
+def lcg_after(state, draws):
+    """The state `draws` draws after `state`, step by step (slow, for small counts) or by
+    the closed form of the geometric sum."""
+    a, c, m = 134775813, 1, 1 << 32
+    # x_n = a^n x + c (a^n - 1) / (a - 1), the sum taken modulo m (a - 1) to divide exactly.
+    an = pow(a, draws, m * (a - 1))
+    return (an * state + c * (an - 1) // (a - 1)) % m
+
+
+REPLICATES = """frames = 60000
+generations = 6
+replicates = 4
+auto = true
+stranger_every = 5000
+
+[settings]
+PopulationSize = [10, 20]
+"""
+
+
+def case_replicates_end_at_their_generation():
+    exp = experiment("replicates", REPLICATES)
+    out = path("replicates")
+    shutil.rmtree(out, ignore_errors=True)
+    runs = plan_lines(exp, out)
+    seeds = [int(shlex.split(line)[2]) for _, line in runs]
+    spacing = 1 << 22
+    check(seeds == [lcg_after(0, k * spacing) for k in (1, 2, 3, 4)] * 2, f"states {seeds}")
+    check(all(shlex.split(line)[3:7] == ["--frames", "60000", "--until-generation", "6"]
+              for _, line in runs), runs[0][1])
+    code, _, err = sweep("run", exp, "--out", out)
+    check(code == 0, f"run: {err}")
+    for task, line in runs:
+        with open(os.path.join(run_dir(out, task), "generations.csv"), encoding="ascii") as f:
+            rows = f.read().splitlines()[1:]
+        check([r.split(",")[2] for r in rows] == [str(g) for g in range(7)],
+              f"run {task}: generations {[r.split(',')[2] for r in rows]}")
+        with open(os.path.join(run_dir(out, task), "run.json"), encoding="ascii") as f:
+            provenance = json.load(f)
+        check(provenance["end"] == "generations" and 0 < provenance["draws"] < spacing,
+              f"run {task}: {provenance['end']} {provenance['draws']}")
+    code, _, err = sweep("collect", exp, "--out", out)
+    check(code == 0 and err == "", f"collect: {code} {err}")
+    # Replicates spaced closer than a run's draws: collect names the runs that went past.
+    close = experiment("close", REPLICATES.split("[settings]")[0].replace(
+        "replicates = 4\n", "replicates = 4\nreplicate_spacing = 2000\n"))
+    close_out = path("close")
+    shutil.rmtree(close_out, ignore_errors=True)
+    code, _, err = sweep("run", close, "--out", close_out)
+    check(code == 0, f"run: {err}")
+    code, _, err = sweep("collect", close, "--out", close_out)
+    check(code == 0 and "4 runs made more than 2000 draws" in one_line(err) and
+          one_line(err).endswith(": 1 2 3 4"), f"collect: {code} {err}")
+    # A frame limit that comes first: the runs are named.
+    short = experiment("short", "frames = 300\ngenerations = 40\nseeds = [1, 2]\nauto = true\n"
+                       "stranger_every = 100\n")
+    short_out = path("short")
+    shutil.rmtree(short_out, ignore_errors=True)
+    check(sweep("run", short, "--out", short_out)[0] == 0, "short run")
+    code, _, err = sweep("collect", short, "--out", short_out)
+    check(code == 0 and "2 runs ended at the frame limit before generation 40: 1 2" in
+          one_line(err), f"collect: {err}")
+
+
+def r_available():
+    check(shutil.which("Rscript") is not None, "R is not installed (Debian's r-base-core)")
+
+
+def case_summary_and_tests_agree_with_r():
+    r_available()
+    exp = experiment("intervals", REPLICATES.replace("replicates = 4", "replicates = 5") +
+                     "MutationFactor = [0.1, 0.6]\n\n[chart]\nband = \"ci95\"\n"
+                     "facet = \"PopulationSize\"\n")
+    out = path("intervals")
+    shutil.rmtree(out, ignore_errors=True)
+    check(sweep("run", exp, "--out", out)[0] == 0, "run")
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "MutationFactor")
+    check(code == 0, f"collect: {err}")
+    checker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_with_r.R")
+    for what in (["summary", out], ["tests", out, "MutationFactor"]):
+        code, text, err = run_command(["Rscript", checker, *what], timeout=120)
+        check(code == 0, f"R {what[0]}: {err}")
+        check(text.startswith("checked ") and int(text.split()[1]) > 100, f"R: {text}")
+    with open(os.path.join(out, "tests.csv"), encoding="ascii") as f:
+        tests = list(csv.DictReader(f))
+    # Two population sizes, each comparing the two mutation factors, at generation 6.
+    check({(t["PopulationSize"], t["value_a"], t["value_b"], t["generation"]) for t in tests} ==
+          {("10", "0.1", "0.6", "6"), ("20", "0.1", "0.6", "6")}, f"{tests[0]}")
+    # The long table: a row per run, generation and column with a value.
+    with open(os.path.join(out, "generations.csv"), encoding="ascii") as f:
+        wide = list(csv.DictReader(f))
+    with open(os.path.join(out, "long.csv"), encoding="ascii") as f:
+        long_rows = list(csv.DictReader(f))
+    measures = [c for c in wide[0] if c not in ("task", "seed", "run", "generation") and
+                not c[0].isupper()]
+    expected = [(w["task"], w["generation"], m, w[m]) for w in wide for m in measures if w[m]]
+    check([(r["task"], r["generation"], r["measure"], r["value"]) for r in long_rows] == expected,
+          "long.csv against generations.csv")
+    with open(os.path.join(out, "datapackage.json"), encoding="utf-8") as f:
+        package = json.load(f)
+    check(package["profile"] == "tabular-data-package" and
+          [r["path"] for r in package["resources"]] ==
+          ["generations.csv", "summary.csv", "long.csv", "tests.csv"], f"{package['resources']}")
+    for resource in package["resources"]:
+        with open(os.path.join(out, resource["path"]), encoding="ascii") as f:
+            header = f.readline().strip().split(",")
+        fields = resource["schema"]["fields"]
+        check(resource["profile"] == "tabular-data-resource" and resource["format"] == "csv",
+              resource["name"])
+        check([field["name"] for field in fields] == header, f"{resource['name']}: fields")
+        check(all(field["type"] in ("integer", "number", "string") and field["description"]
+                  for field in fields), f"{resource['name']}: {fields}")
+    summary_fields = {f["name"]: f for f in package["resources"][1]["schema"]["fields"]}
+    check(summary_fields["avg_spd_ci_low"].get("unit") == "pixels per frame" and
+          summary_fields["frame_mean"].get("unit") == "frames", f"{summary_fields['frame_mean']}")
+    # The chart: a small panel per population size, its words as text.
+    with open(os.path.join(out, "chart.svg"), encoding="utf-8") as f:
+        svg = f.read()
+    for text in (">MutationFactor=0.1</text>", ">MutationFactor=0.6</text>",
+                 ">Mean Spd, PopulationSize=10</text>", ">Mean Spd, PopulationSize=20</text>",
+                 ">Spd (pixels per frame)</text>", "95 % confidence interval"):
+        check(text in svg, f"{text} not in the chart")
+    check(os.path.getsize(os.path.join(out, "chart.png")) > 10000, "the chart as PNG")
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "SafetyFactor")
+    check(code == 2 and "fewer than two values" in err, f"--compare SafetyFactor: {err}")
+    code, _, err = sweep("collect", exp, "--out", out, "--compare", "Colour")
+    check(code == 2 and "not one of the eight settings" in err, f"--compare Colour: {err}")
+
+
+def process_children(pid):
+    children = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        if int(fields[1]) == pid and fields[0] != "Z":
+            children.append(int(entry))
+    return children
+
+
+def alive(pid):
+    try:
+        with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def start_long_sweep(name, *args):
+    exp = experiment(name, "frames = 10000000\nseeds = { from = 1, to = 8 }\n")
+    out = path(name)
+    shutil.rmtree(out, ignore_errors=True)
+    process = subprocess.Popen([support.BINARY, "run", exp, "--out", out, *args],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.time() + 60
+    runners = []
+    while time.time() < deadline and len(runners) < 2:
+        runners = process_children(process.pid)
+        time.sleep(0.02)
+    check(len(runners) >= 2, f"no runners under way: {runners}")
+    return exp, out, process, runners
+
+
+def case_killed_sweep_leaves_no_runner_and_holds_no_lock():
+    exp, out, process, runners = start_long_sweep("killed", "-j", "2")
+    # A second sweep on the folder while the first holds it.
+    for verb in ("run", "collect", "plan"):
+        code, text, err = sweep(verb, exp, "--out", out)
+        check(code == 2 and text == "" and "in use by another evofield-sweep" in one_line(err) and
+              f"process {process.pid}" in err and ".lock" in err, f"second {verb}: {code} {err}")
+    process.kill()
+    process.communicate(timeout=30)
+    deadline = time.time() + 2
+    while time.time() < deadline and any(alive(p) for p in runners):
+        time.sleep(0.02)
+    check(not any(alive(p) for p in runners), f"runners left: {runners}")
+    # Its lock went with it: the next sweep takes the folder over at once.
+    exp2 = experiment("killed-short", "frames = 50\nseeds = [1]\n")
+    code, _, err = sweep("run", exp2, "--out", out)
+    check(code == 0, f"after the kill: {err}")
+    with open(os.path.join(out, ".lock"), encoding="ascii") as f:
+        check(f.read().startswith("host "), "the lock names its owner")
+
+
+def case_stop_signals_of_run_and_of_a_task():
+    for sig in (signal.SIGQUIT, signal.SIGHUP, signal.SIGTERM):
+        exp, out, process, _ = start_long_sweep(f"stopped-{sig.name}", "-j", "2")
+        process.send_signal(sig)
+        _, err = process.communicate(timeout=60)
+        check(process.returncode == 128 + sig, f"{sig.name}: exit {process.returncode} {err}")
+        check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "half files")
+    exp = experiment("task-stopped", "frames = 10000000\nseeds = [1]\n")
+    out = path("task-stopped")
+    for sig in (signal.SIGHUP, signal.SIGQUIT):
+        shutil.rmtree(out, ignore_errors=True)
+        process = subprocess.Popen([support.BINARY, "run", exp, "--out", out, "--task", "1"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        deadline = time.time() + 60
+        while time.time() < deadline and not process_children(process.pid):
+            time.sleep(0.02)
+        process.send_signal(sig)
+        _, err = process.communicate(timeout=60)
+        check(process.returncode == 128 + sig, f"--task {sig.name}: {process.returncode} {err}")
+        check(not glob.glob(os.path.join(out, "**", "*.part*"), recursive=True), "half files")
+
+
+def case_folders_a_sweep_may_not_use():
+    exp = experiment("folders", "frames = 50\nseeds = [1, 2]\n")
+    # Somebody's own folder: nothing in it is replaced, by any verb.
+    mine = path("my own folder")
+    shutil.rmtree(mine, ignore_errors=True)
+    os.makedirs(mine)
+    for name in ("generations.csv", "summary.csv", "chart.svg"):
+        with open(os.path.join(mine, name), "w", encoding="ascii") as f:
+            f.write("mine\n")
+    for verb in ("plan", "run", "slurm", "collect"):
+        code, text, err = sweep(verb, exp, "--out", mine)
+        check(code == 2 and "holds files that no sweep made" in one_line(err) and
+              len(err.splitlines()) == 1, f"{verb}: {code} {err}")
+    check(sorted(os.listdir(mine)) == ["chart.svg", "generations.csv", "summary.csv"] and
+          all(read(os.path.join(mine, n)) == b"mine\n" for n in os.listdir(mine)), "touched")
+    # A folder that cannot be made: said once, before any run.
+    blocker = path("a file")
+    with open(blocker, "w", encoding="ascii") as f:
+        f.write("x")
+    for verb in ("run", "slurm", "plan"):
+        code, _, err = sweep(verb, exp, "--out", os.path.join(blocker, "out"))
+        check(code == 2 and len(err.splitlines()) == 1 and "Not a directory" in err,
+              f"{verb}: {code} {err}")
+    # An empty folder is taken, and marked as the experiment's.
+    empty = path("empty folder")
+    shutil.rmtree(empty, ignore_errors=True)
+    os.makedirs(empty)
+    check(sweep("run", exp, "--out", empty)[0] == 0, "an empty folder")
+    check(os.path.isfile(os.path.join(empty, ".evofield-sweep")), "the marker")
+    check(sweep("collect", exp, "--out", empty)[0] == 0, "collect in it")
+
+
+def case_grids_too_large_are_refused_before_anything_is_written():
+    big = experiment("huge", "frames = 10\nseeds = { from = 1, to = 10000 }\n[settings]\n"
+                     "EnergyFactor = [" + ", ".join(str(v) for v in range(1000)) + "]\n")
+    out = path("huge")
+    shutil.rmtree(out, ignore_errors=True)
+    for verb in ("plan", "run", "slurm", "parallel", "collect"):
+        code, text, err = sweep(verb, big, "--out", out)
+        check(code == 2 and text == "" and "10000000 runs, more than --max-runs 100000" in err,
+              f"{verb}: {code} {err}")
+        check(not os.path.exists(out), f"{verb} wrote something")
+    small = experiment("few", "frames = 10\nseeds = { from = 1, to = 3 }\n")
+    code, _, err = sweep("plan", small, "--out", path("few"), "--max-runs", "2")
+    check(code == 2 and "more than --max-runs 2" in err, f"--max-runs 2: {err}")
+    code, _, err = sweep("run", small, "--out", path("few"), "--task", "0")
+    check(code == 2 and "task numbers begin at 1" in one_line(err) and len(err) < 200,
+          f"--task 0: {err}")
+    # Keys far apart in a long run: two keys, written at once.
+    far = experiment("far", "frames = 9223372036854775807\nseeds = [1]\n"
+                     "stranger_every = 4611686018427387904\n")
+    code, _, err = sweep("plan", far, "--out", path("far"), timeout=20)
+    check(code == 0, f"far keys: {err}")
+    with open(os.path.join(path("far"), "runs", "1", "run.script"), encoding="ascii") as f:
+        check(f.read().endswith("key S\nat 4611686018427387904\nkey SPACE\n"), "the one key")
+
+
+def case_a_killed_run_is_named_by_its_signal():
+    exp = experiment("self-killed", "frames = 50\nseeds = [1, 2]\n")
+    out = path("self-killed")
+    shutil.rmtree(out, ignore_errors=True)
+    fake = path("killing-runner")
+    with open(fake, "w", encoding="ascii") as f:
+        f.write(f'#!/bin/sh\n[ "$2" = 2 ] && kill -9 $$\nexec {shlex.quote(headless())} "$@"\n')
+    os.chmod(fake, 0o755)
+    code, _, err = sweep("run", exp, "--out", out, "--headless", fake)
+    check(code == 1 and "run 2 failed: killed by signal 9 (SIGKILL)" in err, f"{code} {err}")
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}

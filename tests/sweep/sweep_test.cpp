@@ -3,14 +3,17 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "outputs/chart_drawing.h"
+#include "outputs/charts.h"
+#include "platform/random.h"
 #include "platform/real_text.h"
-#include "tools/charts.h"
-#include "tools/sweep/experiment.h"
-#include "tools/sweep/run_script.h"
-#include "tools/sweep/shell_quote.h"
+#include "sweep/experiment.h"
+#include "sweep/run_script.h"
+#include "sweep/shell_quote.h"
 
 namespace {
 
@@ -55,6 +58,61 @@ TEST(RunScript, KeysAtTheirFramesAndBOneLaterWhereASpaceFalls) {
       Parse("frames = 13\nseeds = [0]\nstranger_every = 6\ngeneration_every = 12\n");
   EXPECT_NE(RunScript(clash, PlanOfRun(clash, 1)).find("at 12\nkey SPACE\nat 13\nkey B\n"),
             std::string::npos);
+}
+
+// The schedule as it was first made: every key in a map by frame, the first kept.
+std::string ScheduleHeldWhole(const Experiment& e) {
+  std::map<int64_t, const char*> keys;
+  if (e.auto_mode) keys[1] = "A";
+  if (e.stranger_every > 0) {
+    for (int64_t f = e.stranger_every; f <= e.frames; f += e.stranger_every)
+      keys.emplace(f, "SPACE");
+  }
+  if (e.generation_every > 0) {
+    for (int64_t f = e.generation_every; f <= e.frames; f += e.generation_every) {
+      const bool space = e.stranger_every > 0 && f % e.stranger_every == 0;
+      const int64_t at = space ? f + 1 : f;
+      if (at <= e.frames) keys.emplace(at, "B");
+    }
+  }
+  std::string text;
+  for (const auto& [frame, key] : keys) text += ScheduleLine(frame, key);
+  return text;
+}
+
+TEST(ForEachFrameKey, MakesTheScheduleAsAMapOfEveryKeyWould) {
+  for (int64_t frames = 1; frames <= 14; ++frames) {
+    for (int64_t strangers = 0; strangers <= 5; ++strangers) {
+      for (int64_t b = 0; b <= frames && b <= 6; ++b) {
+        for (const bool automatic : {false, true}) {
+          Experiment e;
+          e.frames = frames;
+          e.stranger_every = strangers;
+          e.generation_every = b;
+          e.auto_mode = automatic;
+          if ((b > 0 && strangers == 1) || (automatic && (strangers == 1 || b == 1))) continue;
+          std::string streamed;
+          ForEachFrameKey(e, [&](int64_t frame, const char* key) {
+            streamed += ScheduleLine(frame, key);
+            return true;
+          });
+          EXPECT_EQ(streamed, ScheduleHeldWhole(e))
+              << frames << " " << strangers << " " << b << " " << automatic;
+        }
+      }
+    }
+  }
+}
+
+TEST(ReplicateState, KTimesTheSpacingAfterStateZero) {
+  const Experiment e = Parse("frames = 5\nreplicates = 3\nreplicate_spacing = 1000\n");
+  ASSERT_EQ(e.seeds.size(), 3u);
+  for (uint64_t k = 1; k <= 3; ++k) {
+    SetRandomState(0);
+    for (uint64_t i = 0; i < k * 1000; ++i) RandomReal();
+    EXPECT_EQ(e.seeds[k - 1], RandomState()) << k;
+  }
+  EXPECT_EQ(Parse("frames = 5\nreplicates = 1024\n").seeds.back(), 0u);  // 2^32 draws: 0
 }
 
 TEST(EditorText, ShortestFixedFormThatReadsBack) {
@@ -106,6 +164,63 @@ TEST(RoundTicks, OneTwoOrFiveTimesAPowerOfTenAndCoveringTheRange) {
   EXPECT_DOUBLE_EQ(halves.back(), -1);
   EXPECT_EQ(TickText(0.30000000000000004, 0.1), "0.3");
   EXPECT_EQ(TickText(250000, 50000), "250000");
+}
+
+// Six combinations of two settings, as an experiment's chart has them.
+Chart SixCombinations() {
+  Chart chart;
+  chart.title = "mutation factor and population size";
+  chart.subtitle = "50 generations, 10 replicates a setting";
+  chart.x_title = "generation";
+  chart.band_note = "bands: 95 % confidence interval of the mean";
+  for (int p = 0; p < 8; ++p) {
+    ChartPanel panel{"Mean Spd", "Spd (pixels per frame)", {}};
+    for (int g = 0; g < 6; ++g) {
+      ChartSeries s{"MutationFactor=0." + std::to_string(g / 2 + 1) +
+                        " PopulationSize=" + std::to_string(15 * (g % 2 + 1)),
+                    g,
+                    {0, 1, 2},
+                    {1.0 * g, 2, 3},
+                    {0.0 + g, 1, 2},
+                    {2.0 + g, 3, 4}};
+      panel.series.push_back(s);
+    }
+    chart.panels.push_back(panel);
+  }
+  return chart;
+}
+
+TEST(Chart, LegendWrapsAndEveryLabelIsInsideThePicture) {
+  const Drawing d = LayChart(SixCombinations());
+  std::vector<double> legend_rows;
+  for (const Shape& s : d.shapes) {
+    if (s.kind != Shape::Kind::kText || s.angle != 0) continue;
+    const double width = TextWidth(s.text, s.size, s.bold);
+    const double left = s.xs[0] - s.anchor * width;
+    EXPECT_GE(left, 0) << s.text;
+    EXPECT_LE(left + width, d.width) << s.text;
+    if (s.text.rfind("MutationFactor=", 0) == 0) legend_rows.push_back(s.ys[0]);
+  }
+  ASSERT_EQ(legend_rows.size(), 6u);  // each series once, however many panels show it
+  EXPECT_GT(legend_rows.back(), legend_rows.front());  // on more than one row
+}
+
+TEST(Chart, NoTwoOfFortyEightSeriesLookAlike) {
+  for (int a = 0; a < 48; ++a) {
+    for (int b = a + 1; b < 48; ++b) EXPECT_FALSE(SeriesLookAlike(a, b)) << a << " " << b;
+  }
+  EXPECT_TRUE(SeriesLookAlike(0, 48));
+}
+
+TEST(Chart, SvgKeepsEveryLabelAsText) {
+  Chart chart = SixCombinations();
+  chart.panels[0].series[0].name = "a < b & \"c\"";
+  const std::string svg = DrawingSvg(LayChart(chart));
+  EXPECT_NE(svg.find(">a &lt; b &amp; &quot;c&quot;</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Spd (pixels per frame)</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"20\" y=\"30\" font-size=\"18\" font-weight=\"bold\""),
+            std::string::npos);
+  EXPECT_EQ(svg.find("glyph"), std::string::npos);  // no outlines in place of letters
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tools/generations.h"
+#include "outputs/generations.h"
 
 #include <gtest/gtest.h>
 

@@ -125,6 +125,38 @@ def case_automatic_mode_changes_generations():
     check(rows[2].split(",")[2] == "1", "second row is generation 1")
 
 
+def case_until_generation_ends_in_the_frame_of_that_change():
+    script = "key S\nat 2\nkey A\nkey SPACE\n"
+    lines = traced(script, "--until-generation", "3", "--generations", path("gens3.csv"),
+                   "--provenance", path("gens3.json"))
+    with open(path("gens3.csv"), encoding="ascii") as f:
+        rows = [r.split(",") for r in f.read().splitlines()[1:]]
+    check([r[2] for r in rows] == ["0", "1", "2", "3"], f"generations {[r[2] for r in rows]}")
+    end = lines[-1]
+    check(end["type"] == "end" and end["reason"] == "generations", f"end {end}")
+    # The frame of the third change is shown and traced, and is the last.
+    check(end["frame"] == int(rows[-1][1]) == of_type(lines, "frame")[-1]["frame"],
+          f"end frame {end['frame']} against the change in frame {rows[-1][1]}")
+    with open(path("gens3.json"), encoding="ascii") as f:
+        provenance = json.load(f)
+    check(provenance["end"] == "generations" and provenance["until_generation"] == 3 and
+          provenance["frames"] == 0, f"provenance {provenance}")
+    # The same run to that frame by a frame limit draws the same numbers, one by one.
+    code, _, err = run(script, "--frames", str(end["frame"]), "--provenance", path("same.json"))
+    check(code == 0, err)
+    with open(path("same.json"), encoding="ascii") as f:
+        same = json.load(f)
+    check(same["draws"] == provenance["draws"] > 0 and same["digest"] == provenance["digest"],
+          f"draws {same['draws']} against {provenance['draws']}")
+    check("until_generation" not in same, "left out when not given")
+    # A frame limit that comes first still ends the run, as frames.
+    lines = traced(script, "--until-generation", "1000", "--frames", "300")
+    check(lines[-1]["reason"] == "frames" and lines[-1]["frame"] == 300, f"{lines[-1]}")
+    for bad in ("0", "-1", "x", "99999999999999999999"):
+        code, _, err = run(script, "--until-generation", bad)
+        check(code == 2 and "--until-generation" in one_line(err), f"{bad}: {code} {err}")
+
+
 def case_plot_is_a_chart():
     script = "key S\nat 2\nkey A\nkey SPACE\n"
     code, _, err = run(script, "--frames", "4000", "--plot", path("plot.png"))

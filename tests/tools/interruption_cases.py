@@ -78,7 +78,8 @@ def case_signal_in_the_middle_of_a_traced_run():
         trace, table = os.path.join(work, "trace.jsonl"), os.path.join(work, "gen.csv")
         plot, shots = os.path.join(work, "plot.png"), os.path.join(work, "shots")
         provenance = os.path.join(work, "run.json")
-        for name in (trace, table, plot, provenance):
+        movie = os.path.join(work, "movie.gif")
+        for name in (trace, table, plot, provenance, movie):
             if os.path.exists(name):
                 os.remove(name)
         # A new generation every frame, so the table grows with the trace.
@@ -87,7 +88,7 @@ def case_signal_in_the_middle_of_a_traced_run():
             f.write("key S\nat 1\n" + "key B\n" * 100_000)
         process = start("--script", script, "--frames", "0", "--trace", trace,
                         "--generations", table, "--plot", plot, "--provenance", provenance,
-                        "--screenshot-dir", shots,
+                        "--movie", movie, "--movie-every", "3", "--screenshot-dir", shots,
                         "--screenshot-frames", ",".join(str(n) for n in range(1, 5000, 7)))
         # Well past the 64 KiB a buffer holds, so lost buffered lines would show.
         wait_until(lambda: size_of(table) > 150_000, "a table of 150 kB", process)
@@ -95,7 +96,8 @@ def case_signal_in_the_middle_of_a_traced_run():
         code, err = finish(process)
         check(code == 128 + sig, f"{sig.name}: exit code {code}, stderr {err!r}")
         line = one_line(err)
-        check(f"interrupted by {sig.name}" in line, f"{sig.name}: message {line!r}")
+        check(line.startswith(f"evofield-headless: interrupted by {sig.name} after frame "),
+              f"{sig.name}: message {line!r}")
         lines = read_trace(trace)  # every line whole and valid JSON
         check(lines[0]["type"] == "start", "the trace lost its start line")
         frames = [entry["frame"] for entry in lines[1:]]
@@ -113,6 +115,9 @@ def case_signal_in_the_middle_of_a_traced_run():
         check(generations == list(range(len(generations))), f"{sig.name}: rows with a gap")
         check(len(generations) >= frames[-1] - 1, f"{sig.name}: rows lost")
         check(not os.path.exists(plot), f"{sig.name}: a plot of a cut run was drawn")
+        check(not os.path.exists(movie), f"{sig.name}: a movie of a cut run was written")
+        left = [name for name in os.listdir(work) if name.endswith(".part")]
+        check(not left, f"{sig.name}: a temporary file was left: {left}")
         check(not os.path.exists(provenance), f"{sig.name}: a cut run looks complete")
         pictures = os.listdir(shots)
         check(all(name.startswith("frame-") for name in pictures),

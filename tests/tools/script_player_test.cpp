@@ -1,4 +1,4 @@
-#include "tools/script_player.h"
+#include "harness/script_player.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "harness/scripted_backend.h"
 #include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
-#include "tools/scripted_backend.h"
 
 namespace {
 

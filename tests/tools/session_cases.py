@@ -262,6 +262,51 @@ def case_compare_names_frame_slot_and_field():
     check("cannot read" in one_line(err), err)
 
 
+def case_compare_reads_zstd_thinned_traces_and_summarises():
+    script = script_file("key S\nat 2\nkey A\nkey SPACE\n")
+    for name, extra in (("full.jsonl", []), ("full.jsonl.zst", []),
+                        ("thin.jsonl", ["--trace-every", "25"])):
+        headless("--script", script, "--frames", "1500", "--trace", path(name), *extra)
+    out, _ = headless("--compare", path("full.jsonl"), path("full.jsonl.zst"))
+    check(out == "the traces are identical\n", f"zstd: {out}")
+    out, _ = headless("--compare", path("full.jsonl.zst"), path("thin.jsonl"))
+    check(out.startswith("the traces are identical; compared at the ") and
+          " only in A, 0 only in B)" in out, f"thinned: {out}")
+    # A thinned trace of another run still parts from it at the first frame both hold.
+    headless("--script", script, "--frames", "1500", "--seed", "9", "--trace-every", "25",
+             "--trace", path("other.jsonl"))
+    out, _ = headless("--compare", path("full.jsonl"), path("other.jsonl"), expect=1)
+    check(out.startswith("the traces part at the start of a run"), out)
+    # One state reached, ended for two reasons: no difference.
+    with open(path("full.jsonl"), encoding="ascii") as f:
+        lines = f.read().splitlines()
+    check('"reason":"frames"' in lines[-1], lines[-1])
+    with open(path("session-end.jsonl"), "w", encoding="ascii") as f:
+        f.write("\n".join(lines[:-1] + [lines[-1].replace('"frames"', '"session"')]) + "\n")
+    out, _ = headless("--compare", path("full.jsonl"), path("session-end.jsonl"))
+    check(out == "the traces are identical; same end state, ended by frames against session\n",
+          out)
+    # Settings fields named with their dot; --summary says how far two runs part.
+    other = script_file("key M\n" + "key BACKSPACE\n" * 5 + "type 0.6\nkey ENTER\nkey S\nat 2\n"
+                        "key A\nkey SPACE\n", "other.script")
+    headless("--script", other, "--frames", "1500", "--trace", path("mutation.jsonl"))
+    out, _ = headless("--compare", path("full.jsonl"), path("mutation.jsonl"), "--summary",
+                      expect=1)
+    said = out.splitlines()
+    check(said[0].startswith("the traces part at the start of a run after frame 0 (line 1): "
+                             "field settings.MutationFactor: 0.3 against 0.6"), said[0])
+    check(said[1] == "first frame that differs: 1" and
+          said[2] == "frames that differ: 1500 of 1500 compared", f"{said[1:3]}")
+    largest = {line.split(":")[0]: line for line in said[3:]}
+    check("largest difference of settings.MutationFactor" in largest and
+          "largest difference of vx" in largest and "largest difference of genes[0]" in largest,
+          f"{list(largest)}")
+    check(re.match(r"largest difference of vx: [0-9.e+-]+ \(frame \d+, slot \d+: ",
+                   largest["largest difference of vx"]) is not None, largest["largest difference of vx"])
+    _, err = headless("--summary", expect=2)
+    check("--summary needs --compare" in one_line(err), err)
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 

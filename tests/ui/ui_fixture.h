@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pointer_device.h"
+#include "harness/run_end.h"
+#include "harness/script.h"
+#include "harness/script_player.h"
+#include "harness/scripted_backend.h"
 #include "platform/display.h"
 #include "platform/framebuffer.h"
 #include "platform/headless/headless_backend.h"
@@ -21,10 +24,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "sim/world.h"
-#include "tools/run_end.h"
-#include "tools/script.h"
-#include "tools/script_player.h"
-#include "tools/scripted_backend.h"
+#include "ui/pointer_device.h"
 #include "ui/setup_screen.h"
 #include "ui/setup_screen_layout.h"
 

@@ -6,7 +6,9 @@
 //   runner's screenshot of the same frames pixel for pixel: the run stayed the same;
 // - keys typed into the page through the browser reach the editor;
 // - a malformed script is reported with its line and the program starts without it;
-// - after ESC the page says the program has ended, and starting again begins afresh.
+// - after ESC the page says the program has ended, and starting again begins afresh;
+// - Record GIF, pressed while paused and again when paused later, saves the same GIF as the
+//   native runner's movie of those frames, byte for byte.
 // Written for the Node.js of Debian 12 (18).
 "use strict";
 
@@ -236,6 +238,54 @@ async function endAndStartAgain(browser, base) {
   await page.close();
 }
 
+// Record GIF from a paused frame to a later paused frame: the file the page saves is the
+// native runner's --movie of the same frames, byte for byte (the same code makes both).
+async function recordGif(browser, base) {
+  const page = await newPage(browser);
+  const downloads = fs.mkdtempSync(path.join(workDir, "downloads-"));
+  const cdp = await page.createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+  await page.goto(base + "#script=" + encodeURIComponent(kScript));
+  if (!(await waitFor(page, () => +document.getElementById("status").dataset.frame >= 30,
+                      "the script starts the run"))) return;
+  const paused = () => document.getElementById("status").dataset.paused === "true";
+  await page.click("#pause");
+  await waitFor(page, paused, "paused");
+  const from = +(await status(page)).frame;
+  await page.click("#record-gif");
+  await waitFor(page, () => document.getElementById("status").dataset.movie === "recording",
+                "Record GIF records");
+  check((await page.$eval("#record-gif", (e) => e.textContent)) === "Stop GIF" &&
+            (await page.$eval("#record-gif", (e) => e.getAttribute("aria-pressed"))) === "true",
+        "while it records the button says Stop GIF, pressed");
+  await page.click("#pause");
+  await waitFor(page, (f) => +document.getElementById("status").dataset.frame >= f + 60,
+                "frames recorded", 20000, from);
+  await page.click("#pause");
+  await waitFor(page, paused, "paused again");
+  const to = +(await status(page)).frame;
+  await page.click("#record-gif");
+  let saved = [];
+  for (let i = 0; i < 100 && saved.length === 0; i++) {
+    await sleep(100);
+    saved = fs.readdirSync(downloads).filter((n) => /^evofield-\d{8}-\d{6}\.gif$/.test(n));
+  }
+  check(saved.length === 1, "Stop GIF saves evofield-YYYYMMDD-HHMMSS.gif: " + saved);
+  if (saved.length !== 1) return;
+  check((await page.$eval("#record-gif", (e) => e.textContent)) === "Record GIF",
+        "and the button says Record GIF again");
+  const scriptFile = path.join(workDir, "movie.script");
+  fs.writeFileSync(scriptFile, kScript);
+  const nativeFile = path.join(workDir, "native.gif");
+  execFileSync(nativeRunner, ["--script", scriptFile, "--frames", String(to), "--movie",
+                              nativeFile, "--movie-frames", from + "-" + to]);
+  const pageBytes = fs.readFileSync(path.join(downloads, saved[0]));
+  check(pageBytes.equals(fs.readFileSync(nativeFile)),
+        "the page's GIF of frames " + from + " to " + to + " (" + pageBytes.length +
+            " bytes) is the native runner's movie of them, byte for byte");
+  await page.close();
+}
+
 // A session recorded in the page (Record, keys typed through the browser, Save session's
 // text) replays natively with every checkpoint matching; a session recorded natively
 // replays in the page from its address and hands over at its end; one with a key changed
@@ -319,7 +369,7 @@ async function sessions(browser, base) {
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
   try {
-    for (const part of [playedScript, typedKeys, badScript, endAndStartAgain, sessions]) {
+    for (const part of [playedScript, typedKeys, badScript, endAndStartAgain, recordGif, sessions]) {
       await part(browser, base);
     }
   } catch (e) {

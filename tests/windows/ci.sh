@@ -13,7 +13,7 @@ scripts/mingw.sh
 built=$(date +%s)
 
 # Each program stands alone: it may load only DLLs that every Windows has.
-for program in build/mingw/app/evofield.exe build/mingw/tools/evofield-headless.exe; do
+for program in build/mingw/bin/evofield.exe build/mingw/bin/evofield-headless.exe; do
   foreign=$(x86_64-w64-mingw32-objdump -p "$program" | sed -n 's/^\tDLL Name: //p' |
     grep -viE '^(advapi32|gdi32|imm32|kernel32|msvcrt|ole32|oleaut32|setupapi|shell32|user32|version|winmm)\.dll$' || true)
   [[ -z $foreign ]] || {
@@ -32,9 +32,9 @@ platform/windows/wine-run.sh  # wineboot -i, before any test starts a program
 ctest --preset mingw -j "$(nproc)" --repeat until-pass:2
 tested=$(date +%s)
 
-tests/windows/same_as_linux.sh build/default/tools/evofield-headless \
+tests/windows/same_as_linux.sh build/default/bin/evofield-headless \
   build/mingw/tests/evofield-headless
-tests/windows/window_under_wine.sh build/mingw/app/evofield.exe build/default/tests/x11_probe
+tests/windows/window_under_wine.sh build/mingw/bin/evofield.exe build/default/tests/x11_probe
 
 package_dir=$wine_home/package
 cpack --config build/mingw/CPackConfig.cmake -B "$package_dir" >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Windows runner (under Wine) against the Linux runner: one run with strangers and
-# generation changes, its trace, generations table and screenshots compared byte for byte.
+# generation changes, its trace, generations table, screenshots and movie compared byte for
+# byte.
 # The chart of --plot has each host's fonts in its labels: it must only be of the same size.
 # The golden trace is compared by the Windows build's own test suite.
 #   same_as_linux.sh LINUX_RUNNER WINDOWS_RUNNER [FRAMES]
@@ -16,10 +17,10 @@ for host in linux windows; do
   mkdir "$work/$host"
   (cd "$work/$host" && "${!host}" --script "$script" --frames "$frames" --trace trace.jsonl \
     --generations genes.csv --plot genes.png --screenshot-dir shots \
-    --screenshot-frames 1,2500,"$frames")
+    --screenshot-frames 1,2500,"$frames" --movie movie.gif --movie-every 10)
 done
 
-files=(trace.jsonl genes.csv late.png shots/frame-000001.png shots/frame-002500.png
+files=(trace.jsonl genes.csv late.png movie.gif shots/frame-000001.png shots/frame-002500.png
   "shots/frame-$(printf %06d "$frames").png")
 for file in "${files[@]}"; do
   cmp "$work/linux/$file" "$work/windows/$file"
