@@ -32,7 +32,7 @@ esac
 
 # The libraries the runner and the tests link, for that architecture; the window's too.
 packages=("g++-$triple" qemu-user)
-for library in libcairo2-dev libzstd-dev libpng-dev libtomlplusplus-dev libgtest-dev; do
+for library in libcairo2-dev libzstd-dev libpng-dev libgif-dev libtomlplusplus-dev libgtest-dev; do
   packages+=("$library:$debian")
 done
 if $window; then
