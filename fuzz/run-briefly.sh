@@ -15,7 +15,10 @@ for target in script_fuzz session_fuzz value_text_fuzz program_fuzz; do
   # The program target takes sessions of several runs and thousands of events.
   max_len=4096
   [[ $target == program_fuzz ]] && max_len=16384
-  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 \
+  # A time bound for each input: an input that keeps the program spinning fails at it.
+  timeout=20
+  [[ $target == session_fuzz ]] && timeout=5
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
     -print_final_stats=1 -artifact_prefix="$work/" "$work/$name" 2>"$work/$target.log" || {
     tail -n 40 "$work/$target.log"
     exit 1

@@ -110,8 +110,3 @@ Script DefaultScript();
 // `text` made safe for a one-line message: control and non-ASCII bytes as \xNN, long
 // texts cut short with "...".
 std::string Printable(const std::string& text, size_t max_chars = 40);
-
-// A file name made safe for a one-line message: letters of every script stay as they are
-// (valid UTF-8), but control characters (C0, DEL, C1) and bytes that are not UTF-8 are
-// written as \xNN, so a name can neither move a terminal's cursor nor end the line.
-std::string PrintablePath(const std::string& path, size_t max_bytes = 300);

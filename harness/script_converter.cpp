@@ -1,8 +1,7 @@
 #include "harness/script_converter.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "harness/script.h"
+#include "platform/quoted_path.h"
 
 namespace {
 
@@ -183,8 +182,8 @@ void ScriptConverter::FrameShown(int64_t frame, const World& world) {
   frames_ = frame;
 }
 
-bool ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse,
-                            std::string& summary, std::string& error) const {
+Status ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse,
+                              std::string& summary, const WholeFileAbandon& abandon) const {
   std::string head = "# Written from a session by evofield-headless --to-script.\n";
   // A session that ended inside the frames ends there; one that ended at a setup screen
   // ends where the script runs out, or with the quit.
@@ -210,15 +209,11 @@ bool ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse,
   }
   std::string all = head + notes;
   for (const std::string& line : lines_) all += line + "\n";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file != nullptr && std::fwrite(all.data(), 1, all.size(), file) == all.size();
-  if (file != nullptr && std::fclose(file) != 0) written = false;
-  if (!written) {
-    error = "--to-script: cannot write '" + path + "': " + std::strerror(errno);
-    return false;
+  if (const Status written = WriteWholeFile(path, all, abandon); !written) {
+    return written.Within("--to-script: cannot write '" + PrintablePath(path) + "': ");
   }
   summary = "to-script: " + path + ": " + std::to_string(events_) + " events; run it with " +
             "--frames " + std::to_string(limit);
   if (!notes.empty()) summary += " (see its comments for what it leaves out)";
-  return true;
+  return {};
 }

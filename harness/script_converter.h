@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/status.h"
+#include "platform/whole_file.h"
 #include "sim/run_observer.h"
 
 class ScriptConverter : public ForwardingBackend, public RunObserver {
@@ -35,10 +37,10 @@ class ScriptConverter : public ForwardingBackend, public RunObserver {
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
 
-  // Writes the script to `path`: `seed` and `mouse` as the session had them. False with
-  // `error` when it cannot be written. `summary` gets a line for the user.
-  bool Write(const std::string& path, uint32_t seed, bool mouse, std::string& summary,
-             std::string& error) const;
+  // Writes the script to `path`, whole (platform/whole_file.h): `seed` and `mouse` as the
+  // session had them. `summary` gets a line for the user; `abandon` as for WriteWholeFile.
+  Status Write(const std::string& path, uint32_t seed, bool mouse, std::string& summary,
+               const WholeFileAbandon& abandon = {}) const;
 
  private:
   enum class Phase { kBetween, kSetup, kFrames };

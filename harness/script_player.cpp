@@ -5,6 +5,7 @@
 #include "platform/display.h"
 #include "platform/keyboard.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 
 namespace {
 bool SameState(const MouseState& a, const MouseState& b) {
@@ -145,10 +146,10 @@ void ScriptPlayer::Apply(const ScriptEvent& event) {
 
 void ScriptPlayer::TakeScreenshot(const ScriptEvent& event) {
   const std::string& path = script_.PathOf(event);
-  const std::string error = WritePagePng(path, Screen().Page(Screen().ShownPage()));
-  if (!error.empty()) {
+  const Status written = WritePagePng(path, Screen().Page(Screen().ShownPage()));
+  if (!written) {
     ender_.EndRun(EndReason::kError,
-                  "screenshot: cannot write '" + PrintablePath(path) + "': " + error);
+                  "screenshot: cannot write '" + PrintablePath(path) + "': " + written.Message());
   }
 }
 

@@ -48,6 +48,11 @@ class ScriptedInput : public ForwardingBackend, public RunObserver {
   void AfterKeyRead(uint8_t code) override;
   void BeforePointerRead() override;
   void AfterPointerRead(const MouseState& state) override;
+  // A session replayed in front: a runner asked to stop still stops, the host still runs.
+  void ServeHost() override {
+    InputCall();
+    Inner().ServeHost();
+  }
 
   void SetupScreenEntered() override;
   void SetupScreenLeft() override;

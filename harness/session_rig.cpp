@@ -49,10 +49,19 @@ void SessionRig::RecordInMemory(const Session& header, bool digest_every_call) {
   recorder_->OpenInMemory();
 }
 
+Status SessionRig::FinishRecording() {
+  if (recorder_ && !recorder_->Finish()) return Status::Failure(recorder_->Error());
+  return {};
+}
+
+Status SessionRig::WriteScript(std::string& summary, const WholeFileAbandon& abandon) {
+  if (!converter_) return {};
+  return converter_->Write(script_path_, seed_, mouse_, summary, abandon);
+}
+
 bool SessionRig::Finish(std::string& summary, std::string& error) {
-  if (recorder_ && !recorder_->Finish()) {
-    error = recorder_->Error();
-    return false;
-  }
-  return !converter_ || converter_->Write(script_path_, seed_, mouse_, summary, error);
+  Status finished = FinishRecording();
+  if (finished) finished = WriteScript(summary);
+  if (!finished) error = finished.Message();
+  return finished.Ok();
 }

@@ -15,6 +15,8 @@
 #include "harness/session/session_player.h"
 #include "harness/session/session_recorder.h"
 #include "platform/backend.h"
+#include "platform/status.h"
+#include "platform/whole_file.h"
 #include "sim/run_observer.h"
 
 class SessionRig {
@@ -42,8 +44,13 @@ class SessionRig {
   RunObserver& Observers() { return *fan_; }
   SessionRecorder* Recorder() { return recorder_ ? &*recorder_ : nullptr; }
 
-  // Ends the recording and writes the script; false with `error` when one could not be
-  // written. `summary`: a line for the user, or "".
+  // Ends the recording, if there is one.
+  Status FinishRecording();
+  // Writes the script of ConvertToScript, if asked for, whole; `summary`: a line for the
+  // user. `abandon` as for WriteWholeFile.
+  Status WriteScript(std::string& summary, const WholeFileAbandon& abandon = {});
+  // Both, in that order; false with `error` when one could not be written. `summary`: a line
+  // for the user, or "".
   bool Finish(std::string& summary, std::string& error);
 
  private:

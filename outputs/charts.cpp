@@ -352,11 +352,15 @@ void DrawWithCairo(cairo_t* cr, const Drawing& d) {
 }  // namespace
 
 double TextWidth(const std::string& text, double size, bool bold) {
-  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  static cairo_t* cr = cairo_create(surface);
+  // A context of its own each time: one kept for the process would hold the font's caches
+  // past its end.
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
   SelectFont(cr, size, bold);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
   return extents.x_advance;
 }
 
@@ -409,36 +413,39 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 }  // namespace
 
-std::string WriteChart(const Chart& chart, const std::string& path) {
+Status WriteChart(const Chart& chart, const std::string& path, const WholeFileAbandon& abandon) {
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
   const Drawing drawing = LayChart(chart);
-  return WritePictureFile(path, [&](std::FILE* file) -> std::string {
-    ChartFile out;
-    out.file = file;
-    cairo_status_t status = CAIRO_STATUS_SUCCESS;
-    if (svg) {
-      const std::string text = DrawingSvg(drawing);
-      WriteToFile(&out, reinterpret_cast<const unsigned char*>(text.data()),
-                  static_cast<unsigned int>(text.size()));
-    } else {
-      cairo_surface_t* surface =
-          cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(drawing.width),
-                                     static_cast<int>(std::ceil(drawing.height)));
-      cairo_t* cr = cairo_create(surface);
-      DrawWithCairo(cr, drawing);
-      status = cairo_status(cr);
-      cairo_destroy(cr);
-      if (status == CAIRO_STATUS_SUCCESS) {
-        status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
-      }
-      cairo_surface_finish(surface);
-      if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-      cairo_surface_destroy(surface);
-    }
-    errno = 0;
-    if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
-    if (out.cause != 0) return std::strerror(out.cause);
-    if (status != CAIRO_STATUS_SUCCESS) return cairo_status_to_string(status);
-    return "";
-  });
+  return WriteWholeFile(
+      path,
+      [&](std::FILE* file) -> Status {
+        ChartFile out;
+        out.file = file;
+        cairo_status_t status = CAIRO_STATUS_SUCCESS;
+        if (svg) {
+          const std::string text = DrawingSvg(drawing);
+          WriteToFile(&out, reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<unsigned int>(text.size()));
+        } else {
+          cairo_surface_t* surface =
+              cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(drawing.width),
+                                         static_cast<int>(std::ceil(drawing.height)));
+          cairo_t* cr = cairo_create(surface);
+          DrawWithCairo(cr, drawing);
+          status = cairo_status(cr);
+          cairo_destroy(cr);
+          if (status == CAIRO_STATUS_SUCCESS) {
+            status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
+          }
+          cairo_surface_finish(surface);
+          if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+          cairo_surface_destroy(surface);
+        }
+        errno = 0;
+        if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
+        if (out.cause != 0) return Status::Failure(std::strerror(out.cause));
+        if (status != CAIRO_STATUS_SUCCESS) return Status::Failure(cairo_status_to_string(status));
+        return Status();
+      },
+      abandon);
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+#include "platform/whole_file.h"
+
 struct ChartSeries {
   std::string name;  // in the legend
   // Its look: the palette's colour (colour % 12), then, past twelve, a line style of its
@@ -39,9 +42,10 @@ struct Chart {
 };
 
 // Writes the chart to `path`: SVG when the name ends in ".svg", PNG otherwise, by the rule
-// of every picture (platform/png/png_writer.h: never half written). Returns "" or the reason
-// of a fault (the system's, such as "No space left on device").
-std::string WriteChart(const Chart& chart, const std::string& path);
+// of every whole file (platform/whole_file.h: never half written). A failure carries the
+// reason (the system's, such as "No space left on device"); `abandon` as for WriteWholeFile.
+Status WriteChart(const Chart& chart, const std::string& path,
+                  const WholeFileAbandon& abandon = {});
 
 // Round tick values covering [low, high], about `target` of them: 1, 2 or 5 times a power
 // of ten apart. The first is at or below low, the last at or above high.

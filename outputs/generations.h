@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 #include "sim/world.h"
 
 // The fitnesses of the natives of a generation that has just ended, as they earned them
@@ -56,6 +56,7 @@ class GenerationsCsv {
   bool IsOpen() const { return file_.IsOpen(); }
   bool Add(const GenerationRow& row);
   bool Close() { return file_.Close(); }
+  void Discard() { file_.Discard(); }
   const std::string& Error() const { return file_.Error(); }
 
   // The row as a CSV line without its line end, for tests and the sweep's tables.

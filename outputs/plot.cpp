@@ -41,11 +41,12 @@ bool ChartsAvailable() {
 #endif
 }
 
-std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
-                                const std::vector<Settings>& populations, uint32_t seed) {
+Status WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
+                           const std::vector<Settings>& populations, uint32_t seed,
+                           const WholeFileAbandon& abandon) {
 #if !defined(EVOFIELD_HAVE_CHARTS)
-  (void)path, (void)rows, (void)populations, (void)seed;
-  return "this build draws no charts";
+  (void)path, (void)rows, (void)populations, (void)seed, (void)abandon;
+  return Status::Failure("this build draws no charts");
 #else
   Chart chart;
   chart.title = "Fitness and genes by generation";
@@ -63,11 +64,16 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
     chart.empty_note = rows.empty() ? "No population was made: nothing to chart."
                                     : "No generation change in this run: nothing to chart "
                                       "over generations.";
-    return WriteChart(chart, path);
+    return WriteChart(chart, path, abandon);
   }
-  ChartPanel fitness{"Fitness of the ended generation", "fitness", {}};
+  ChartPanel fitness{"Fitness of the ended generation", "fitness (points)", {}};
   std::vector<ChartPanel> genes;
-  for (const char* title : kGeneTitles) genes.push_back({title, std::string("mean ") + title, {}});
+  for (const char* title : kGeneTitles) {
+    // Spd bounds a velocity and Rebound is one; the other genes are doses and factors.
+    const bool speed = std::string(title) == "Spd" || std::string(title) == "Rebound";
+    genes.push_back(
+        {title, std::string("mean ") + title + (speed ? " (pixels per frame)" : ""), {}});
+  }
   for (const GenerationRow& row : rows) {
     if (row.generation == 0) {
       // A new population: a new line in every panel.
@@ -95,6 +101,6 @@ std::string WriteGenerationPlot(const std::string& path, const std::vector<Gener
   }
   chart.panels.push_back(std::move(fitness));
   for (ChartPanel& p : genes) chart.panels.push_back(std::move(p));
-  return WriteChart(chart, path);
+  return WriteChart(chart, path, abandon);
 #endif
 }

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "outputs/generations.h"
+#include "platform/status.h"
+#include "platform/whole_file.h"
 
-// `populations`: the settings of each population made, for the title. Returns an empty
-// string on success, else the reason.
-std::string WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
-                                const std::vector<Settings>& populations, uint32_t seed);
+// `populations`: the settings of each population made, for the title. A failure carries
+// the reason; `abandon` as for WriteWholeFile.
+Status WriteGenerationPlot(const std::string& path, const std::vector<GenerationRow>& rows,
+                           const std::vector<Settings>& populations, uint32_t seed,
+                           const WholeFileAbandon& abandon = {});
 
 // Whether this build draws charts (it needs cairo, which the Windows build lacks).
 bool ChartsAvailable();

@@ -1,15 +1,7 @@
 #include "outputs/provenance.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
-
-#include "harness/quoted_path.h"
 #include "outputs/json_text.h"
 #include "outputs/settings_json.h"
-#include "platform/system.h"
 #include "sim/state_digest.h"
 
 void ScriptDigester::Add(std::string_view bytes) {
@@ -57,27 +49,4 @@ std::string ProvenanceJson(const Provenance& p) {
   out += p.run_digest;
   out += "\"}\n";
   return out;
-}
-
-std::string WriteFileWhole(const std::string& path, std::string_view text) {
-  const std::string temporary = path + ".part";
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return "cannot open " + QuotedPath(temporary) + ": " + std::strerror(errno);
-  errno = 0;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fflush(file) == 0 && ok;
-  int cause = errno;
-  ok = std::fclose(file) == 0 && ok;
-  // std::filesystem::rename replaces an earlier file on Windows too, where std::rename
-  // refuses to.
-  std::error_code renamed;
-  if (ok) std::filesystem::rename(PathOf(temporary), PathOf(path), renamed);
-  if (!ok || renamed) {
-    std::remove(temporary.c_str());
-    const std::string reason = renamed      ? renamed.message()
-                               : cause != 0 ? std::strerror(cause)
-                                            : "unknown error";
-    return "cannot write " + QuotedPath(path) + ": " + reason;
-  }
-  return "";
 }

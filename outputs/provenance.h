@@ -38,7 +38,3 @@ class ScriptDigester {
 
 // One line of JSON with a line end.
 std::string ProvenanceJson(const Provenance& provenance);
-
-// Writes `text` to `path` through a temporary file beside it, renamed into place when whole,
-// so the file never exists half written. Returns "" or the reason of the failure.
-std::string WriteFileWhole(const std::string& path, std::string_view text);

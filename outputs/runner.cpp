@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "harness/interruption.h"
-#include "harness/quoted_path.h"
 #include "outputs/plot.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 #include "platform/random.h"
 #include "sim/creature.h"
 #include "sim/state_digest.h"
@@ -80,9 +80,10 @@ void Runner::FrameShown(int64_t frame, const World& world) {
   if (std::binary_search(options_.screenshot_frames.begin(), options_.screenshot_frames.end(),
                          frame)) {
     const std::string path = options_.screenshot_dir + "/" + ScreenshotName(frame);
-    const std::string error = WritePagePng(path, Screen().Page(Screen().ShownPage()));
-    if (!error.empty()) {
-      EndRun(EndReason::kError, "screenshot: cannot write " + QuotedPath(path) + ": " + error);
+    const Status written = WritePagePng(path, Screen().Page(Screen().ShownPage()));
+    if (!written) {
+      EndRun(EndReason::kError,
+             "screenshot: cannot write " + QuotedPath(path) + ": " + written.Message());
     }
   }
   if (InMovie(frame) && !movie_->Add(Screen().Page(Screen().ShownPage()))) {
@@ -113,14 +114,11 @@ bool Runner::InMovie(int64_t frame) const {
          frame % options_.movie_every == 0;
 }
 
-void Runner::WriteMovie() {
+Status Runner::WriteMovie(const WholeFileAbandon& abandon) {
+  const std::string context = "movie: cannot write " + QuotedPath(options_.movie_path) + ": ";
   std::string bytes;
-  if (!movie_->Finish(bytes)) {
-    Fail("movie: cannot write " + QuotedPath(options_.movie_path) + ": " + movie_->Error());
-    return;
-  }
-  const std::string error = WriteMovieFile(options_.movie_path, bytes);
-  if (!error.empty()) Fail("movie: cannot write " + QuotedPath(options_.movie_path) + ": " + error);
+  if (!movie_->Finish(bytes)) return Status::Failure(context + movie_->Error());
+  return WriteWholeFile(options_.movie_path, bytes, abandon).Within(context);
 }
 
 void Runner::EndRun(EndReason reason, const std::string& message) {
@@ -164,51 +162,93 @@ void Runner::Fail(const std::string& message) {
   if (exit_code_ == 0) exit_code_ = 1;
 }
 
+void Runner::AddStream(std::function<Status()> close) {
+  streams_.push_back(std::move(close));
+}
+
+void Runner::AddFinalFile(std::string what, FinalFile write) {
+  final_files_.emplace_back(std::move(what), std::move(write));
+}
+
+void Runner::CloseStreams() {
+  // The trace last: its `end` line on the disk says that every stream is whole.
+  if (generations_ && !generations_->Close()) Fail(generations_->Error());
+  for (const auto& close : streams_) {
+    if (const Status closed = close(); !closed) Fail(closed.Message());
+  }
+  if (trace_ && !trace_->Close()) Fail(trace_->Error());
+}
+
+void Runner::WriteFinalFiles() {
+  struct Final {
+    std::string what;
+    FinalFile write;
+  };
+  std::vector<Final> files;
+  // Like the plot, a movie is a picture of the whole run: a run stopped by a signal has none.
+  if (movie_)
+    files.push_back(
+        {"the movie", [this](const WholeFileAbandon& abandon) { return WriteMovie(abandon); }});
+  if (!options_.plot_path.empty()) {
+    files.push_back({"the plot", [this](const WholeFileAbandon& abandon) {
+                       return WriteGenerationPlot(options_.plot_path, rows_,
+                                                  options_.provenance.populations,
+                                                  options_.provenance.seed, abandon)
+                           .Within("plot: cannot write " + QuotedPath(options_.plot_path) + ": ");
+                     }});
+  }
+  for (const auto& [what, write] : final_files_) files.push_back({what, write});
+  // Last, and only for a run that ended well with every output whole: its presence says
+  // that the outputs are complete.
+  if (!options_.provenance_path.empty()) {
+    files.push_back({"the provenance", [this](const WholeFileAbandon& abandon) {
+                       if (exit_code_ != 0) return Status();
+                       Provenance& p = options_.provenance;
+                       p.version = EVOFIELD_VERSION;
+                       p.frames_drawn = frames_shown_;
+                       p.end_reason = EndReasonName(end_reason_);
+                       p.draws = RandomDraws();
+                       p.run_digest = RunDigest();
+                       return WriteWholeFile(options_.provenance_path, ProvenanceJson(p), abandon)
+                           .Within("provenance: cannot write " +
+                                   QuotedPath(options_.provenance_path) + ": ");
+                     }});
+  }
+  const WholeFileAbandon asked_to_stop = [] { return PendingInterruption() != 0; };
+  std::vector<std::string> left_out;
+  for (const Final& file : files) {
+    if (PendingInterruption() == 0) {
+      const Status written = file.write(asked_to_stop);
+      if (written || PendingInterruption() == 0) {
+        if (!written) Fail(written.Message());
+        continue;
+      }
+    }
+    left_out.push_back(file.what);
+  }
+  if (left_out.empty()) return;
+  std::string message = "evofield-headless: " + InterruptionMessage(PendingInterruption()) +
+                        " after the run had ended; ";
+  for (size_t i = 0; i < left_out.size(); ++i) {
+    if (i > 0) message += i + 1 == left_out.size() ? " and " : ", ";
+    message += left_out[i];
+  }
+  message += left_out.size() == 1 ? " was not written" : " were not written";
+  // The run's own exit code stands: the run had ended.
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
 int Runner::Finish(int program_code) {
   if (!ended_) {
     ended_ = true;
     exit_code_ = program_code;
     if (trace_) trace_->End(frames_shown_, EndReasonName(EndReason::kQuit), RunDigest());
   }
-  if (trace_ && !trace_->Close()) Fail(trace_->Error());
-  if (generations_ && !generations_->Close()) Fail(generations_->Error());
-  // Like the plot, a movie is a picture of the whole run: a run stopped by a signal has none.
-  if (movie_ && !interrupted_) {
-    if (const int signal_number = PendingInterruption(); signal_number != 0) {
-      Fail(InterruptionMessage(signal_number) + " before the movie was written");
-      exit_code_ = InterruptionExitCode(signal_number);
-      interrupted_ = true;
-    } else {
-      WriteMovie();
-    }
-  }
-  if (!options_.plot_path.empty() && !interrupted_) {
-    // A signal that came after the run's end still leaves the plot out: a picture of a
-    // run must not appear when the runner was asked to stop before drawing it.
-    if (const int signal_number = PendingInterruption(); signal_number != 0) {
-      Fail("evofield-headless: " + InterruptionMessage(signal_number) +
-           " before the plot was drawn");
-      exit_code_ = InterruptionExitCode(signal_number);
-    } else {
-      const std::string error = WriteGenerationPlot(
-          options_.plot_path, rows_, options_.provenance.populations, options_.provenance.seed);
-      if (!error.empty()) {
-        Fail("plot: cannot write " + QuotedPath(options_.plot_path) + ": " + error);
-      }
-    }
-  }
-  // Last, and only for a run that ended well with every output whole: its presence says
-  // that the outputs are complete.
-  if (!options_.provenance_path.empty() && exit_code_ == 0) {
-    Provenance& p = options_.provenance;
-    p.version = EVOFIELD_VERSION;
-    p.frames_drawn = frames_shown_;
-    p.end_reason = EndReasonName(end_reason_);
-    p.draws = RandomDraws();
-    p.run_digest = RunDigest();
-    const std::string error = WriteFileWhole(options_.provenance_path, ProvenanceJson(p));
-    if (!error.empty()) Fail("provenance: " + error);
-  }
+  const bool cut = interrupted_;
+  CloseStreams();
+  // From here a second signal ends the process with the run's own code.
+  if (!cut) NoteRunEnded(exit_code_);
+  if (!cut) WriteFinalFiles();
   return exit_code_;
 }
 

@@ -5,6 +5,7 @@
 // program's phases too.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "outputs/provenance.h"
 #include "outputs/trace.h"
 #include "platform/gif/gif_movie.h"
+#include "platform/status.h"
+#include "platform/whole_file.h"
 #include "sim/run_observer.h"
 
 struct RunnerOptions {
@@ -64,8 +67,20 @@ class Runner : public RunObserver, public RunEnder {
   // every frame boundary and input call.
   void StopIfInterrupted();
 
+  // A stream written besides the runner's own (a recording): closed with them, before the
+  // trace's `end` line reaches the disk.
+  void AddStream(std::function<Status()> close);
+  // A whole file written once the run has ended, after the plot and before the provenance;
+  // `what` names it when a signal leaves it out.
+  using FinalFile = std::function<Status(const WholeFileAbandon& abandon)>;
+  void AddFinalFile(std::string what, FinalFile write);
+
   // After the program has returned `program_code`: records a quit if nothing else ended
   // the run, closes every output and returns the exit code of the process.
+  //
+  // Once the trace's `end` line is on the disk the run has ended, and the exit code is
+  // the run's own: a signal after that only leaves out the whole files not yet written
+  // (the plot, the final files, the provenance), and says so in one line.
   int Finish(int program_code);
 
   static std::string ScreenshotName(int64_t frame);  // frame-NNNNNN.png
@@ -79,8 +94,10 @@ class Runner : public RunObserver, public RunEnder {
 
  private:
   void Fail(const std::string& message);
+  void CloseStreams();
+  void WriteFinalFiles();
   bool InMovie(int64_t frame) const;
-  void WriteMovie();
+  Status WriteMovie(const WholeFileAbandon& abandon);
 
   ScriptPlayer player_;
   RunnerOptions options_;
@@ -88,6 +105,8 @@ class Runner : public RunObserver, public RunEnder {
   GenerationsCsv* generations_;
   std::unique_ptr<GifMovie> movie_;
   std::vector<GenerationRow> rows_;  // for the plot
+  std::vector<std::function<Status()>> streams_;
+  std::vector<std::pair<std::string, FinalFile>> final_files_;
   FitnessSummary ended_generation_;  // of the generation change under way
 
   int64_t run_ = 0;

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "outputs/json_text.h"
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 #include "sim/world.h"
 
 // What a trace keeps from frame to frame, by slot: the JSON text of the genes while they
@@ -75,6 +75,7 @@ class TraceWriter {
   // `digest`: the run digest of the final state, 16 hex digits; "" leaves it out.
   bool End(int64_t frames, std::string_view reason, std::string_view digest);
   bool Close() { return file_.Close(); }
+  void Discard() { file_.Discard(); }
   const std::string& Error() const { return file_.Error(); }
 
   // The JSON form of the population, for tests and for the lines above.

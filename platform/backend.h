@@ -46,6 +46,10 @@ class Backend {
   // then go nowhere (host controls still work), and a poll that finds nothing new does not
   // sleep until a host event (none would bring the script's next event).
   virtual void SetScriptPlays(bool on) { (void)on; }
+  // At an input call answered in front of this backend (a session replayed): the host's
+  // own events and signals are handled here, every few milliseconds, however long the
+  // calls keep away from the backend's own input calls. May end the program.
+  virtual void ServeHost() {}
 };
 
 // Passes every call on to another backend; the session recorder and player override the
@@ -70,6 +74,7 @@ class ForwardingBackend : public Backend {
   void SetHostNote(const std::string& note) override { inner_.SetHostNote(note); }
   void SetPersonInput(bool on) override { inner_.SetPersonInput(on); }
   void SetScriptPlays(bool on) override { inner_.SetScriptPlays(on); }
+  void ServeHost() override { inner_.ServeHost(); }
 
  protected:
   Backend& Inner() { return inner_; }

@@ -88,7 +88,7 @@ std::string OpenFailure(const std::string& path, int error) {
 
 int OpenForWriting(const std::string& path) {
   const std::wstring name = PathOf(path).wstring();
-  const int flags = _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+  const int flags = _O_CREAT | _O_BINARY | _O_NOINHERIT;
   int fd = _wopen(name.c_str(), _O_RDWR | flags, _S_IREAD | _S_IWRITE);
   if (fd < 0 && errno == EACCES) fd = _wopen(name.c_str(), _O_WRONLY | flags, _S_IREAD | _S_IWRITE);
   return fd;
@@ -245,7 +245,7 @@ std::string NameOf(const std::filesystem::path& path) {
 }
 
 int OpenForWriting(const std::string& path) {
-  const int flags = O_CREAT | O_TRUNC | O_CLOEXEC;
+  const int flags = O_CREAT | O_CLOEXEC;
   int fd = open(path.c_str(), O_RDWR | flags, 0666);
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_WRONLY | flags, 0666);
   return fd;

@@ -35,8 +35,10 @@ std::filesystem::path PathOf(const std::string& utf8);
 std::string NameOf(const std::filesystem::path& path);
 
 // Files by descriptor, always in binary mode. Each returns -1 (or false) with errno set.
-// OpenForWriting creates or empties the file, and opens it for reading too where that is
-// allowed (so a failed output can be cut back to whole lines).
+// OpenForWriting creates the file or opens it as it is, its content kept (the caller cuts
+// it when it first writes, so a run refused after the open leaves it as it was), and opens
+// it for reading too where that is allowed (so a failed output can be cut back to whole
+// lines).
 int OpenForWriting(const std::string& path);
 int OpenForReading(const std::string& path);
 int64_t ReadSome(int fd, void* data, size_t size);

@@ -9,6 +9,7 @@
 #include "outputs/generations.h"
 #include "outputs/json_text.h"
 #include "outputs/provenance.h"
+#include "platform/whole_file.h"
 #include "sim/world.h"
 #include "sweep/data_package.h"
 #include "sweep/statistics.h"
@@ -114,7 +115,8 @@ std::string SettingText(const RunPlan& plan, int index) {
 }
 
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text) {
-  return WriteFileWhole(path.string(), text);
+  const Status written = WriteWholeFile(path.string(), text);
+  return written ? "" : "cannot write '" + path.string() + "': " + written.Message();
 }
 
 namespace {

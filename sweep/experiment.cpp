@@ -253,6 +253,12 @@ constexpr Key kKeys[] = {
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
     {"chart", [](const toml::node& n, const std::string&, Experiment& e) { ReadChart(n, e); }},
+    {"slurm_time",
+     [](const toml::node& n, const std::string& k, Experiment& e) {
+       const auto text = n.value_exact<std::string>();
+       if (!text || !IsSlurmTime(*text)) Throw(n, k, "is not a time \"HH:MM:SS\"");
+       e.slurm_time = *text;
+     }},
 };
 
 // The bytes of the key schedule, counted as it is made, up to just past `limit`.
@@ -365,6 +371,18 @@ std::string FixedNotation(const std::string& shortest) {
             digits.substr(static_cast<size_t>(point));
   }
   return text;
+}
+
+bool IsSlurmTime(const std::string& text) {
+  const size_t first = text.find(':');
+  if (first == 0 || first == std::string::npos || first > 6) return false;
+  for (size_t i = 0; i < first; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const std::string rest = text.substr(first);
+  return rest.size() == 6 && rest[0] == ':' && rest[3] == ':' && rest[1] >= '0' && rest[1] <= '5' &&
+         rest[2] >= '0' && rest[2] <= '9' && rest[4] >= '0' && rest[4] <= '5' && rest[5] >= '0' &&
+         rest[5] <= '9';
 }
 
 std::string EditorText(double value) {

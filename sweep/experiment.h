@@ -65,6 +65,7 @@ struct Experiment {
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
   ChartOptions chart;
+  std::string slurm_time;  // "HH:MM:SS": each Slurm task's time limit; "" for the cluster's
 
   // Settings combinations times seeds, held at INT64_MAX where it would pass it.
   int64_t RunCount() const;
@@ -92,6 +93,10 @@ RunPlan PlanOfRun(const Experiment& experiment, int64_t task);
 bool ReadExperiment(const std::string& path, Experiment& experiment, std::string& error);
 bool ParseExperiment(const std::string& text, const std::string& name, Experiment& experiment,
                      std::string& error);
+
+// Whether `text` is a time limit as Slurm takes it here: hours, then minutes and seconds
+// below 60 ("12:00:00", "0:30:00").
+bool IsSlurmTime(const std::string& text);
 
 // The text of the real `value` as the editor takes it: the shortest fixed-point form that
 // reads back as the same double.

@@ -152,8 +152,8 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
   if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
   for (const char* name : {"chart.svg", "chart.png"}) {
     const std::string path = (dir / name).string();
-    const std::string error = WriteChart(chart, path);
-    if (!error.empty()) return "cannot write '" + path + "': " + error;
+    const Status written = WriteChart(chart, path);
+    if (!written) return "cannot write '" + path + "': " + written.Message();
   }
   return "";
 }

@@ -122,6 +122,7 @@ class Reader {
       return Fail("two events at one call");
     }
     key.tick = tick_;
+    key.line = line_;
     s_.keys.push_back(key);
     return true;
   }
@@ -139,6 +140,7 @@ class Reader {
     if (!s_.keys.empty() && s_.keys.back().read == p.call) return Fail("two events at one call");
     p.state = {buttons, x, y};
     p.tick = tick_;
+    p.line = line_;
     s_.pointers.push_back(p);
     return true;
   }
@@ -206,6 +208,7 @@ class Reader {
     }
     if (!Number(w[2], s_.end.call) || s_.end.call < call_) return Fail("bad end call");
     s_.end.tick = tick_;
+    s_.end.line = line_;
     ended_ = true;
     return true;
   }
@@ -223,11 +226,13 @@ class Reader {
 }  // namespace
 
 bool ParseSession(std::istream& in, Session& session, std::string& error) {
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   session = Session{};
+  if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   const std::string magic = std::string(kMagic) + " ";
   const size_t first_end = text.find('\n');
-  const std::string first = text.substr(0, first_end);
+  std::string first = text.substr(0, first_end);
+  if (!first.empty() && first.back() == '\r') first.pop_back();
   int version = 0;
   if (first.rfind(magic, 0) != 0 || !Number(first.substr(magic.size()), version)) {
     error = "not an evofield session";

@@ -23,6 +23,7 @@ struct SessionKey {
   int64_t visible = 0;
   uint8_t code = 0;
   int64_t tick = 0;  // clock ticks since the session began, when the program read it
+  int32_t line = 0;  // in the session's text, for messages
 };
 
 // What every pointer read from call `call` on gave, until the next entry.
@@ -30,6 +31,7 @@ struct SessionPointer {
   int64_t call = 0;
   MouseState state;
   int64_t tick = 0;
+  int32_t line = 0;
 };
 
 struct SessionCheckpoint {
@@ -49,6 +51,7 @@ struct SessionEnd {
   int64_t call = 0;
   SessionCheckpoint checkpoint;  // the state there; its frame is the frames drawn
   int64_t tick = 0;
+  int32_t line = 0;  // of the end line
 };
 
 struct Session {
@@ -64,7 +67,8 @@ struct Session {
 
 inline constexpr int64_t kCheckpointInterval = 1000;
 
-// Reads a whole session. Returns false with a one-line `error` ("session:12: ...", or
+// Reads a whole session (a UTF-8 byte order mark and CR line ends are taken as a text
+// editor leaves them). Returns false with a one-line `error` ("session:12: ...", or
 // "not an evofield session", "cut short", "format version 2 is newer than this program's 1").
 bool ParseSession(std::istream& in, Session& session, std::string& error);
 

@@ -7,8 +7,13 @@
 #include "platform/mouse_driver.h"
 #include "sim/world.h"
 
-SessionPlayer::SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks)
-    : ForwardingBackend(inner), session_(session), paced_(paced), hooks_(std::move(hooks)) {}
+SessionPlayer::SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks,
+                             int64_t most_idle_calls)
+    : ForwardingBackend(inner),
+      session_(session),
+      paced_(paced),
+      hooks_(std::move(hooks)),
+      most_idle_calls_(most_idle_calls) {}
 
 bool SessionPlayer::OpenDisplay() {
   const bool opened = Inner().OpenDisplay();
@@ -69,6 +74,30 @@ void SessionPlayer::PushKeyIfDue() {
   PaceTo(key.tick);
   Keys().PushCode(key.code);
   key_in_buffer_ = true;
+  idle_calls_ = 0;
+}
+
+void SessionPlayer::Answering() {
+  Inner().ServeHost();
+  if (++idle_calls_ > most_idle_calls_) Undeliverable();
+}
+
+void SessionPlayer::Undeliverable() {
+  // The session's next line: the first of the next key, pointer entry and the end.
+  int32_t line = session_.end.line;
+  int64_t call = session_.end.call;
+  if (next_key_ < session_.keys.size() && session_.keys[next_key_].visible < call) {
+    line = session_.keys[next_key_].line;
+    call = session_.keys[next_key_].visible;
+  }
+  if (next_pointer_ < session_.pointers.size() && session_.pointers[next_pointer_].call < call) {
+    line = session_.pointers[next_pointer_].line;
+    call = session_.pointers[next_pointer_].call;
+  }
+  Part("session:" + std::to_string(line) + ": input call " + std::to_string(call) +
+       " cannot be delivered: at frame " + std::to_string(frames_) + " the program has made " +
+       std::to_string(most_idle_calls_) + " input calls in a row with nothing to give it, " +
+       "and is at call " + std::to_string(calls_));
 }
 
 void SessionPlayer::BeforeKeyTest() {
@@ -76,6 +105,7 @@ void SessionPlayer::BeforeKeyTest() {
     Inner().BeforeKeyTest();
     return;
   }
+  Answering();
   PushKeyIfDue();
 }
 
@@ -89,6 +119,7 @@ void SessionPlayer::WaitForKey() {
     Inner().WaitForKey();
     return;
   }
+  Answering();
   PushKeyIfDue();
   if (!Keys().Available()) {
     Part("at frame " + std::to_string(frames_) +
@@ -101,6 +132,7 @@ void SessionPlayer::AfterKeyRead(uint8_t code) {
   if (!handed_over_ && key_in_buffer_) {
     key_in_buffer_ = false;
     ++next_key_;
+    idle_calls_ = 0;
   }
   ++calls_;
 }
@@ -110,11 +142,13 @@ void SessionPlayer::BeforePointerRead() {
     Inner().BeforePointerRead();
     return;
   }
+  Answering();
   const auto& pointers = session_.pointers;
   while (next_pointer_ < pointers.size() && pointers[next_pointer_].call <= calls_) {
     PaceTo(pointers[next_pointer_].tick);
     pointer_ = pointers[next_pointer_].state;
     ++next_pointer_;
+    idle_calls_ = 0;
   }
   TheMouseDriver().HostSetState(pointer_);
 }
@@ -130,6 +164,7 @@ void SessionPlayer::SetupScreenEntered() {
 
 void SessionPlayer::PopulationCreated(const World& world) {
   in_run_ = true;
+  idle_calls_ = 0;
   if (handed_over_) return;
   if (next_start_ >= session_.starts.size()) {
     Part("at frame " + std::to_string(frames_) + " a run starts that the session does not have");
@@ -139,6 +174,7 @@ void SessionPlayer::PopulationCreated(const World& world) {
 
 void SessionPlayer::FrameShown(int64_t frame, const World& world) {
   frames_ = frame;
+  idle_calls_ = 0;
   if (handed_over_) return;
   const SessionEnd& end = session_.end;
   if (frame > end.checkpoint.digest.frame) {

@@ -15,6 +15,13 @@
 
 class SessionPlayer : public ForwardingBackend, public RunObserver {
  public:
+  // The most input calls in a row that bring the program nothing (no key, no pointer
+  // change, no frame, no run) on its way to the session's next line. A recording holds far
+  // fewer: a window sleeps while its program spins, and the runner stalls after 10 000.
+  // Beyond it the line cannot be delivered (its call lies where the program never gets in
+  // any time), and the replay parts from the session.
+  static constexpr int64_t kMostIdleCalls = int64_t{1} << 24;
+
   struct Hooks {
     // The replay parted from the session: `message` names the frame and what differs.
     // Must not return (it ends the program).
@@ -26,7 +33,9 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
 
   // `paced`: hold each input back until the clock reaches the moment it was recorded
   // (a window replays at the recorded pace; headless runs as fast as it can).
-  SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks);
+  // `most_idle_calls`: kMostIdleCalls but for a fuzzer, which wants its inputs short.
+  SessionPlayer(Backend& inner, const Session& session, bool paced, Hooks hooks,
+                int64_t most_idle_calls = kMostIdleCalls);
 
   // The session's end has been reached: everything now passes to the backend behind.
   bool HandedOver() const { return handed_over_; }
@@ -53,6 +62,10 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
   void PaceTo(int64_t tick);
   int64_t Elapsed();
   void PushKeyIfDue();
+  // At each input call the player answers: the host served, the calls without anything
+  // delivered counted.
+  void Answering();
+  [[noreturn]] void Undeliverable();
 
   const Session& session_;
   bool paced_;
@@ -68,6 +81,8 @@ class SessionPlayer : public ForwardingBackend, public RunObserver {
   MouseState pointer_;
   size_t next_start_ = 0;
   size_t next_frame_ = 0;
+  int64_t most_idle_calls_;
+  int64_t idle_calls_ = 0;
 
   ElapsedTicks elapsed_;
 };

@@ -1,8 +1,5 @@
 #include "harness/session/session_recorder.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/clock.h"
 #include "sim/world.h"
 
@@ -11,15 +8,12 @@ SessionRecorder::SessionRecorder(Backend& inner, const Session& header, bool dig
   end_.kind = SessionEndKind::kCall;
 }
 
-SessionRecorder::~SessionRecorder() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+SessionRecorder::~SessionRecorder() = default;
 
 bool SessionRecorder::Open(const std::string& path) {
   path_ = path;
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) {
-    error_ = "cannot write session '" + path + "': " + std::strerror(errno);
+  if (!file_.Open(path, "session")) {
+    error_ = file_.Error();
     return false;
   }
   Write(SessionText::Header(header_));
@@ -52,10 +46,8 @@ std::string SessionRecorder::Snapshot() const {
 
 void SessionRecorder::Write(const std::string& text) {
   if (in_memory_) memory_ += text;
-  if (file_ == nullptr || !error_.empty()) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
-    error_ = "cannot write session '" + path_ + "': " + std::strerror(errno);
-  }
+  if (!file_.IsOpen() || !error_.empty()) return;
+  if (!file_.Write(text)) error_ = file_.Error();
 }
 
 int64_t SessionRecorder::Tick() {
@@ -152,12 +144,9 @@ void SessionRecorder::ProgramEnded() {
 }
 
 bool SessionRecorder::Finish() {
-  if (file_ == nullptr) return error_.empty();
+  if (!file_.IsOpen()) return error_.empty();
   Tick();
   Write(text_.End(EndNow()));
-  if (std::fclose(file_) != 0 && error_.empty()) {
-    error_ = "cannot write session '" + path_ + "': " + std::strerror(errno);
-  }
-  file_ = nullptr;
+  if (!file_.Close() && error_.empty()) error_ = file_.Error();
   return error_.empty();
 }

@@ -5,13 +5,13 @@
 // the same file replays exactly whatever the timing was.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "harness/session/elapsed_ticks.h"
 #include "harness/session/session_file.h"
 #include "platform/backend.h"
+#include "platform/output_file.h"
 #include "sim/run_observer.h"
 
 class SessionRecorder : public ForwardingBackend, public RunObserver {
@@ -22,7 +22,8 @@ class SessionRecorder : public ForwardingBackend, public RunObserver {
   SessionRecorder(Backend& inner, const Session& header, bool digest_every_call);
   ~SessionRecorder() override;
 
-  // Opens FILE and writes the header; false with Error() set when it cannot.
+  // Opens FILE and writes the header; false with Error() set when it cannot. What the file
+  // held is replaced only once the first lines go out.
   bool Open(const std::string& path);
   // Keeps the session in memory instead (a page has no files); Snapshot() gives it.
   void OpenInMemory();
@@ -54,7 +55,7 @@ class SessionRecorder : public ForwardingBackend, public RunObserver {
 
   Session header_;
   bool digest_every_call_;
-  std::FILE* file_ = nullptr;
+  OutputFile file_;  // whole lines only reach the disk, whenever the process ends
   bool in_memory_ = false;
   std::string memory_;
   std::string path_;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/palette.h"
-#include "platform/png/png_writer.h"
 
 namespace {
 
@@ -169,15 +168,4 @@ bool GifMovie::Finish(std::string& bytes) {
   bytes = std::move(bytes_);
   bytes_.clear();
   return true;
-}
-
-std::string WriteMovieFile(const std::string& path, const std::string& bytes) {
-  return WritePictureFile(path, [&bytes](std::FILE* file) -> std::string {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-      return std::strerror(errno != 0 ? errno : EIO);
-    }
-    errno = 0;
-    if (std::fflush(file) != 0) return std::strerror(errno != 0 ? errno : EIO);
-    return {};
-  });
 }

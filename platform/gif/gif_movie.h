@@ -3,8 +3,8 @@
 // rectangle that changed since the one before, played at the program's pace (one frame a
 // clock tick, 1193182 / 65536 a second) and looping.
 //
-// The file is built in memory and written at the end in one piece, so a movie is either
-// whole or not there at all.
+// The file is built in memory and written at the end in one piece by the writer of whole
+// files (platform/whole_file.h), so a movie is either whole or not there at all.
 
 #include <cstdint>
 #include <string>
@@ -52,7 +52,3 @@ class GifMovie {
   int64_t time_owed_ = 0;  // in 1/1193182 centisecond: time shown so far, less the delays given
   bool finished_ = false;
 };
-
-// Writes a movie's bytes to `path` by the rule of every picture: under a temporary name beside
-// it, renamed into place once whole. Returns "" or the reason.
-std::string WriteMovieFile(const std::string& path, const std::string& bytes);

@@ -224,6 +224,16 @@ void HostBackend::Service() {
   PresentIfDue();
 }
 
+void HostBackend::ServeHost() {
+  // Often enough that a close, a pause or a signal is answered at once; rarely enough to
+  // cost a replay nothing.
+  constexpr int64_t kServeIntervalNs = 2'000'000;
+  const int64_t now = NowNs();
+  if (now - last_served_ns_ < kServeIntervalNs) return;
+  last_served_ns_ = now;
+  Service();
+}
+
 void HostBackend::TakeEvents() {
   const int64_t now = NowNs();
   if (now - last_pump_ns_ < kPumpIntervalNs) return;

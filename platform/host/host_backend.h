@@ -134,6 +134,10 @@ class HostBackend : public Backend {
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
   void Service();     // take events, pause if asked, then present when due
   void TakeEvents();  // pumps the host's events unless that was done within a millisecond
+ public:
+  void ServeHost() override;
+
+ private:
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
@@ -181,6 +185,7 @@ class HostBackend : public Backend {
   int64_t last_probe_ns_ = 0;
   int64_t last_rest_ns_ = 0;               // when the program last slept or breathed
   int64_t last_pump_ns_ = -1'000'000'000;  // when the host's events were last taken
+  int64_t last_served_ns_ = 0;
   RunStatus::State published_state_ = RunStatus::State::kSetup;
   uint64_t published_version_ = 0;
 

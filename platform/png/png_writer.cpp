@@ -6,10 +6,8 @@
 
 #include <cerrno>
 #include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "platform/palette.h"
 #include "platform/system.h"
@@ -23,14 +21,6 @@ bool PngWritingAvailable() {
 }
 
 namespace {
-
-// The temporary name being written, kept where a signal handler can read it.
-char being_written[4096];
-volatile std::sig_atomic_t writing = 0;
-
-std::string Reason(int cause) {
-  return std::strerror(cause != 0 ? cause : EIO);
-}
 
 #if defined(EVOFIELD_HAVE_PNG)
 // libpng's own handler would print its message; the caller reports the failure once,
@@ -49,19 +39,23 @@ struct PngFailure {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-// Encodes the picture into an open stream; returns "" or the reason.
-std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
+Status Reason(int cause) {
+  return Status::Failure(std::strerror(cause != 0 ? cause : EIO));
+}
+
+// Encodes the picture into an open stream.
+Status Encode(FILE* file, const uint8_t* pixels, int width, int height) {
   PngFailure failure;
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    return "out of memory";
+    return Status::Failure("out of memory");
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    return failure.cause != 0 ? Reason(failure.cause) : failure.message;
+    return failure.cause != 0 ? Reason(failure.cause) : Status::Failure(failure.message);
   }
   png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -82,76 +76,24 @@ std::string Encode(FILE* file, const uint8_t* pixels, int width, int height) {
 }
 #endif
 
-// Writes to the path itself: for what is not a regular file.
-std::string WriteDirectly(const std::string& path, const PictureEncoder& encode) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return OpenFailure(path, errno);
-  std::string error = encode(file);
-  errno = 0;
-  if (std::fclose(file) != 0 && error.empty()) error = Reason(errno);
-  return error;
-}
-
-// Where the picture finally lands: a symbolic link is followed, so the link stays and
-// the file it names gets the picture.
-std::filesystem::path FinalPath(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path target = std::filesystem::canonical(PathOf(path), ec);
-  return ec ? PathOf(path) : target;
-}
-
 }  // namespace
 
-std::string WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height) {
+Status WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
+                       const WholeFileAbandon& abandon) {
 #if defined(EVOFIELD_HAVE_PNG)
-  return WritePictureFile(path, [&](FILE* file) { return Encode(file, pixels, width, height); });
+  return WriteWholeFile(
+      path, [&](FILE* file) { return Encode(file, pixels, width, height); }, abandon);
 #else
   (void)path;
   (void)pixels;
   (void)width;
   (void)height;
-  return kNoPngInThisBuild;
+  (void)abandon;
+  return Status::Failure(kNoPngInThisBuild);
 #endif
 }
 
-std::string WritePictureFile(const std::string& path, const PictureEncoder& encode) {
-  const FileKind kind = KindOf(path);
-  if (kind == FileKind::kDirectory) return Reason(EISDIR);
-  if (kind != FileKind::kRegular && kind != FileKind::kMissing) return WriteDirectly(path, encode);
-  const std::filesystem::path final_path = FinalPath(path);
-  // Hidden, and named for this process, so that neither a listing of pictures nor a
-  // second runner writing beside this one takes it for a picture.
-  std::string hidden_name(1, '.');
-  hidden_name += NameOf(final_path.filename());
-  hidden_name += '.';
-  hidden_name += std::to_string(ProcessId());
-  hidden_name += ".part";
-  const std::filesystem::path temporary = final_path.parent_path() / PathOf(hidden_name);
-  const std::string temporary_name = NameOf(temporary);
-  if (temporary_name.size() >= sizeof being_written) return Reason(ENAMETOOLONG);
-  std::memcpy(being_written, temporary_name.c_str(), temporary_name.size() + 1);
-  writing = 1;
-  std::string error = WriteDirectly(temporary_name, encode);
-  std::error_code ec;
-  bool refused = error == std::strerror(EACCES);
-  if (error.empty()) {
-    std::filesystem::rename(temporary, final_path, ec);
-    refused = ec == std::errc::permission_denied;
-    if (ec) error = ec.message();
-  }
-  if (!error.empty()) std::filesystem::remove(temporary, ec);
-  writing = 0;
-  // A folder where no file may be made, around a file that may be written, or a device
-  // that the host does not show as one (Wine's /dev/full takes no rename): written in
-  // place, as the only way there is.
-  if (refused) return WriteDirectly(path, encode);
-  return error;
-}
-
-std::string WritePagePng(const std::string& path, const PagePixels& page) {
-  return WritePalettePng(path, page.data(), kScreenWidth, kScreenHeight);
-}
-
-const char* PictureBeingWritten() {
-  return writing != 0 ? being_written : nullptr;
+Status WritePagePng(const std::string& path, const PagePixels& page,
+                    const WholeFileAbandon& abandon) {
+  return WritePalettePng(path, page.data(), kScreenWidth, kScreenHeight, abandon);
 }

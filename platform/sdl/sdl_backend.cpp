@@ -21,6 +21,7 @@
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
 #include "platform/system.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -379,29 +380,28 @@ void SdlBackend::ToggleFullscreen() {
 
 void SdlBackend::SaveScreenshot(const PagePixels& page) {
   const std::string path = PictureName(std::time(nullptr), "png");
-  const std::string error = WritePagePng(path, page);
-  if (error.empty()) {
+  const Status written = WritePagePng(path, page);
+  if (written) {
     std::printf("evofield: screenshot %s\n", path.c_str());
+    std::fflush(stdout);
   } else {
-    std::printf("evofield: no screenshot: %s\n", error.c_str());
+    std::fprintf(stderr, "evofield: no screenshot: %s\n", written.Message().c_str());
   }
-  std::fflush(stdout);
 }
 
 void SdlBackend::SaveMovie(const std::string& bytes) {
   const std::string path = PictureName(std::time(nullptr), "gif");
-  const std::string error = WriteMovieFile(path, bytes);
-  if (error.empty()) {
+  const Status written = WriteWholeFile(path, bytes);
+  if (written) {
     std::printf("evofield: movie %s\n", path.c_str());
+    std::fflush(stdout);
   } else {
-    MovieFailed(error);
+    MovieFailed(written.Message());
   }
-  std::fflush(stdout);
 }
 
 void SdlBackend::MovieFailed(const std::string& reason) {
-  std::printf("evofield: no movie: %s\n", reason.c_str());
-  std::fflush(stdout);
+  std::fprintf(stderr, "evofield: no movie: %s\n", reason.c_str());
 }
 
 void SdlBackend::UpdateSystemCursor() {

@@ -14,7 +14,6 @@
 
 #include "app/application.h"
 #include "harness/interruption.h"
-#include "harness/quoted_path.h"
 #include "harness/script.h"
 #include "harness/scripted_backend.h"
 #include "harness/session/session_file.h"
@@ -30,6 +29,7 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
+#include "platform/quoted_path.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "programs/headless/headless_options.h"
@@ -95,68 +95,47 @@ int ReadScript(const std::string& path, Script& script, std::string& digest) {
   return 0;
 }
 
-// Every file the run reads or writes, for the check that no two are the same.
+// Every file the run reads or writes, for the checks made before anything is touched. A
+// new output is one more line here.
 std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& script) {
+  using Use = RunnerFile::Use;
+  using Dash = RunnerFile::Dash;
   std::vector<RunnerFile> files;
-  if (!o.script_path.empty())
-    files.push_back({"--script", o.script_path, RunnerFile::Dash::kStdin});
-  if (!o.trace_path.empty()) files.push_back({"--trace", o.trace_path, RunnerFile::Dash::kStdout});
-  if (!o.generations_path.empty()) {
-    files.push_back({"--generations", o.generations_path, RunnerFile::Dash::kStdout});
-  }
-  if (!o.plot_path.empty()) files.push_back({"--plot", o.plot_path});
-  if (!o.movie_path.empty()) files.push_back({"--movie", o.movie_path});
-  if (!o.provenance_path.empty()) files.push_back({"--provenance", o.provenance_path});
-  if (!o.replay_path.empty()) files.push_back({"--replay", o.replay_path});
-  if (!o.record_path.empty()) files.push_back({"--record", o.record_path});
-  if (!o.to_script_path.empty()) files.push_back({"--to-script", o.to_script_path});
+  const auto add = [&files](std::string what, const std::string& path, Use use,
+                            Dash dash = Dash::kName, std::string refused_as = {}) {
+    if (!path.empty()) files.push_back({std::move(what), path, dash, use, std::move(refused_as)});
+  };
+  add("--script", o.script_path, Use::kRead, Dash::kStdin);
+  add("--trace", o.trace_path, Use::kStream, Dash::kStdout);
+  add("--generations", o.generations_path, Use::kStream, Dash::kStdout);
+  add("--plot", o.plot_path, Use::kWhole);
+  add("--movie", o.movie_path, Use::kWhole);
+  add("--provenance", o.provenance_path, Use::kWhole);
+  add("--replay", o.replay_path, Use::kRead);
+  add("--record", o.record_path, Use::kStream);
+  add("--to-script", o.to_script_path, Use::kWhole);
   for (const ScriptEvent& event : script.events) {
     if (event.kind != EventKind::kScreenshot) continue;
-    files.push_back(
-        {"the screenshot of script:" + std::to_string(event.line), script.PathOf(event)});
+    const std::string line = "script:" + std::to_string(event.line);
+    add("the screenshot of " + line, script.PathOf(event), Use::kWhole, Dash::kName,
+        line + ": screenshot");
   }
   for (const int64_t frame : o.screenshot_frames) {
-    files.push_back({"the screenshot of frame " + std::to_string(frame),
-                     o.screenshot_dir + "/" + Runner::ScreenshotName(frame)});
+    add("the screenshot of frame " + std::to_string(frame),
+        o.screenshot_dir + "/" + Runner::ScreenshotName(frame), Use::kWhole, Dash::kName,
+        "--screenshot-frames");
   }
   return files;
 }
 
-// Makes the screenshot folder and checks that every picture (and the provenance) can be
-// written where it is to go; returns "" or the message.
-std::string CheckPictures(const HeadlessOptions& o, const Script& script) {
-  if (!o.screenshot_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(PathOf(o.screenshot_dir), ec);
-    if (!std::filesystem::is_directory(PathOf(o.screenshot_dir))) {
-      return "--screenshot-dir: cannot use " + QuotedPath(o.screenshot_dir) + ": " +
-             (ec ? ec.message() : std::string("not a directory"));
-    }
-    for (const int64_t frame : o.screenshot_frames) {
-      const std::string path = o.screenshot_dir + "/" + Runner::ScreenshotName(frame);
-      if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
-        return "--screenshot-frames: cannot write " + QuotedPath(path) + ": " + problem;
-      }
-    }
-  }
-  // The plot, the movie and the provenance are all made beside their place and renamed into
-  // it.
-  for (const auto& [option, file] :
-       {std::pair<const char*, const std::string&>{"--plot", o.plot_path},
-        {"--movie", o.movie_path},
-        {"--provenance", o.provenance_path}}) {
-    if (file.empty()) continue;
-    if (const std::string problem = PictureTargetProblem(file); !problem.empty()) {
-      return std::string(option) + ": cannot write " + QuotedPath(file) + ": " + problem;
-    }
-  }
-  for (const ScriptEvent& event : script.events) {
-    if (event.kind != EventKind::kScreenshot) continue;
-    const std::string& path = script.PathOf(event);
-    if (const std::string problem = PictureTargetProblem(path); !problem.empty()) {
-      return "script:" + std::to_string(event.line) + ": screenshot: cannot write " +
-             QuotedPath(path) + ": " + problem;
-    }
+// Makes the screenshot folder; returns "" or the message.
+std::string MakeScreenshotFolder(const HeadlessOptions& o) {
+  if (o.screenshot_dir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(PathOf(o.screenshot_dir), ec);
+  if (!std::filesystem::is_directory(PathOf(o.screenshot_dir))) {
+    return "--screenshot-dir: cannot use " + QuotedPath(o.screenshot_dir) + ": " +
+           (ec ? ec.message() : std::string("not a directory"));
   }
   return {};
 }
@@ -190,6 +169,13 @@ struct Prepared {
   GenerationsCsv generations;
 };
 
+// A run refused once its outputs are open: they are left as they were before.
+int Refuse(Prepared& prepared, const std::string& message) {
+  prepared.trace.Discard();
+  prepared.generations.Discard();
+  return Complain(message);
+}
+
 // Returns 0 with `prepared` filled, else the exit code, its line said.
 int Prepare(HeadlessOptions& o, Prepared& prepared) {
   const bool replay = !o.replay_path.empty();
@@ -209,11 +195,11 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
     if (code != 0) return code;
   }
   const Script& script = prepared.script;
-  // Every file is checked before the first is written.
-  if (const std::string same = FindSameFile(NamedFiles(o, script)); !same.empty()) {
-    return Complain(same);
+  // Every file is checked before the first is touched.
+  if (const std::string bad = MakeScreenshotFolder(o); !bad.empty()) return Complain(bad);
+  if (const Status checked = CheckRunnerFiles(NamedFiles(o, script)); !checked) {
+    return Complain(checked.Message());
   }
-  if (const std::string bad = CheckPictures(o, script); !bad.empty()) return Complain(bad);
   if (!PngWritingAvailable()) {
     for (const ScriptEvent& event : script.events) {
       if (event.kind != EventKind::kScreenshot) continue;
@@ -221,13 +207,17 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
       return kBadUsage;
     }
   }
+  // Opened, all of them, before any is written: a file that cannot be opened leaves the
+  // ones opened before it as they were.
   if (!o.trace_path.empty() && !prepared.trace.Open(o.trace_path)) {
-    return Complain(prepared.trace.Error());
+    return Refuse(prepared, prepared.trace.Error());
   }
   if (!o.generations_path.empty() && !prepared.generations.Open(o.generations_path)) {
-    return Complain(prepared.generations.Error());
+    return Refuse(prepared, prepared.generations.Error());
   }
   if (const int signal_number = PendingInterruption(); signal_number != 0) {
+    prepared.trace.Discard();
+    prepared.generations.Discard();
     return Interrupted(signal_number);
   }
   return 0;
@@ -269,14 +259,23 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   if (!o.replay_path.empty()) {
     rig.Replay(prepared.session, false, ReplayHooks(runner, !o.script_path.empty()));
   }
-  if (!o.to_script_path.empty()) rig.ConvertToScript(o.to_script_path, prepared.session);
+  // The written script is one of the files made once the run has ended; a recording is
+  // closed with the runner's streams, before the trace's end line reaches the disk.
+  std::string summary;
+  if (!o.to_script_path.empty()) {
+    rig.ConvertToScript(o.to_script_path, prepared.session);
+    runner.AddFinalFile("the script", [&rig, &summary](const WholeFileAbandon& abandon) {
+      return rig.WriteScript(summary, abandon);
+    });
+  }
   if (!o.record_path.empty()) {
     Session header;
     header.origin = "headless";
     header.seed = o.seed;
     header.mouse = !o.no_mouse;
     std::string error;
-    if (!rig.Record(o.record_path, header, false, error)) return Complain(error);
+    if (!rig.Record(o.record_path, header, false, error)) return Refuse(prepared, error);
+    runner.AddStream([&rig] { return rig.FinishRecording(); });
   }
 
   InstallBackend(&rig.Front());
@@ -284,12 +283,7 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   const int program_code = RunProgram();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
-  int code = runner.Finish(program_code);
-  std::string summary, error;
-  if (!rig.Finish(summary, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    if (code == 0) code = 1;
-  }
+  const int code = runner.Finish(program_code);
   if (!summary.empty()) std::fprintf(stderr, "%s\n", summary.c_str());
   return code;
 }

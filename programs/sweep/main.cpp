@@ -14,6 +14,7 @@
 #endif
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "harness/interruption.h"
 #include "sweep/collect.h"
 #include "sweep/experiment.h"
 #include "sweep/experiment_charts.h"
@@ -50,20 +52,10 @@ int Complain(const std::string& message) {
   return kBadInput;
 }
 
-volatile sig_atomic_t stop_signal = 0;
-void NoteSignal(int signal) {
-  stop_signal = signal;
-}
-
-// Every signal that asks a sweep or a run to stop: it ends its runs and leaves nothing half
-// written.
+// Every signal that asks a sweep or a run to stop (the runner's own service): it ends its
+// runs and leaves nothing half written. Waits for runs are broken off by it.
 void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = NoteSignal;
-  sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    sigaction(signal_number, &action, nullptr);
-  }
+  CatchInterruptions(false, "evofield-sweep");
 }
 
 struct Sweep {
@@ -275,8 +267,8 @@ int RunAll(const Sweep& s, int jobs) {
     std::fflush(stderr);
   };
   int code = 0;
-  while (stop_signal == 0) {
-    while (static_cast<int>(running.size()) < jobs && next <= total && stop_signal == 0) {
+  while (PendingInterruption() == 0) {
+    while (static_cast<int>(running.size()) < jobs && next <= total && PendingInterruption() == 0) {
       const int64_t task = next++;
       if (RunComplete(s.out, task)) {
         ++done;
@@ -318,7 +310,7 @@ int RunAll(const Sweep& s, int jobs) {
       ++failed;
     }
   }
-  if (stop_signal != 0) {
+  if (PendingInterruption() != 0) {
     // Stopped: the runs under way end now, and nothing of theirs looks complete.
     for (const auto& [pid, task] : running) kill(pid, SIGTERM);
     for (const auto& [pid, task] : running) {
@@ -332,7 +324,7 @@ int RunAll(const Sweep& s, int jobs) {
                  "evofield-sweep: stopped with %lld of %lld runs done; run it again to "
                  "go on\n",
                  static_cast<long long>(done), static_cast<long long>(total));
-    return 128 + stop_signal;
+    return InterruptionExitCode(PendingInterruption());
   }
   if (terminal) std::fputc('\n', stderr);
   if (failed > 0) {
@@ -356,18 +348,18 @@ int RunTask(const Sweep& s, int64_t task) {
   int status = 0;
   while (waitpid(child.pid, &status, 0) < 0) {
     if (errno != EINTR) break;
-    if (stop_signal != 0) kill(child.pid, SIGTERM);
+    if (PendingInterruption() != 0) kill(child.pid, SIGTERM);
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && stop_signal == 0) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && PendingInterruption() == 0) {
     error = FinishRun(s, task);
   } else {
-    error = stop_signal != 0 ? "stopped" : Describe(status);
+    error = PendingInterruption() != 0 ? "stopped" : Describe(status);
   }
   if (error.empty()) return 0;
   RemoveParts(s, task);
   std::fprintf(stderr, "evofield-sweep: run %lld failed: %s\n", static_cast<long long>(task),
                error.c_str());
-  return stop_signal != 0 ? 128 + stop_signal : kRunsFailed;
+  return PendingInterruption() != 0 ? InterruptionExitCode(PendingInterruption()) : kRunsFailed;
 }
 
 int Plan(const Sweep& s) {
@@ -395,31 +387,70 @@ int Parallel(const Sweep& s) {
   return 0;
 }
 
-int Slurm(const Sweep& s) {
+// The lines of a Slurm job script that run `command` and keep what it printed in
+// DIR/slurm/logs/JOB_TASK.out, only when it printed something.
+std::string LoggedCommand(const Sweep& s, const std::string& command, const std::string& log_name) {
+  const fs::path logs = s.out / "slurm" / "logs";
+  std::string script = "mkdir -p " + ShellWord(logs.string()) + "\n";
+  script += "log=" + ShellWord(logs.string()) + "/" + log_name + "\n";
+  script += command + " >\"$log\" 2>&1\n";
+  script += "code=$?\n[ -s \"$log\" ] || rm -f \"$log\"\nexit \"$code\"\n";
+  return script;
+}
+
+std::string SlurmHeader(const std::string& name, const std::string& time_limit) {
+  std::string script = "#SBATCH --job-name=" + ShellWord(name) + "\n";
+  script += "#SBATCH --ntasks=1\n#SBATCH --cpus-per-task=1\n";
+  if (!time_limit.empty()) script += "#SBATCH --time=" + time_limit + "\n";
+  // Slurm would make an output file for every task; the script keeps only those that say
+  // something.
+  script += "#SBATCH --output=/dev/null\n#SBATCH --error=/dev/null\n";
+  return script;
+}
+
+// Writes the job arrays and the collect job, and prints the lines that submit them all, as
+// a script for sh: the arrays first, then the collect job to start when every task of them
+// has ended well.
+int Slurm(const Sweep& s, const std::string& time_limit) {
   const int64_t total = s.experiment.RunCount();
   std::error_code ec;
   fs::create_directories(s.out / "slurm", ec);
   if (ec) return Complain("cannot make '" + (s.out / "slurm").string() + "': " + ec.message());
+  const std::string name = "evofield-" + s.experiment_file.stem().string();
+  std::string submit, jobs;
   for (int64_t offset = 0, part = 1; offset < total; offset += kSlurmArrayLimit, ++part) {
     const int64_t count = std::min<int64_t>(kSlurmArrayLimit, total - offset);
     std::string script = "#!/bin/sh\n";
     script += "# Runs " + std::to_string(offset + 1) + " to " + std::to_string(offset + count) +
               " of the experiment " + s.experiment_file.filename().string() +
               ": one array task a run, each needing one core.\n";
-    script +=
-        "#SBATCH --job-name=" + ShellWord("evofield-" + s.experiment_file.stem().string()) + "\n";
+    script += SlurmHeader(name, time_limit);
     script += "#SBATCH --array=1-" + std::to_string(count) + "\n";
-    script += "#SBATCH --ntasks=1\n#SBATCH --cpus-per-task=1\n";
-    script += "#SBATCH --output=" + ShellWord((s.out / "slurm" / "%A_%a.out").string()) + "\n";
     script += "OFFSET=" + std::to_string(offset) + "\n";
     std::vector<std::string> words = TaskCommand(s, "");
     words.pop_back();
-    script += "exec " + ShellLine(words) + " \"$((OFFSET + SLURM_ARRAY_TASK_ID))\"\n";
+    script += LoggedCommand(s, ShellLine(words) + " \"$((OFFSET + SLURM_ARRAY_TASK_ID))\"",
+                            "\"${SLURM_ARRAY_JOB_ID}_${SLURM_ARRAY_TASK_ID}.out\"");
     const fs::path path = s.out / "slurm" / ("array-" + std::to_string(part) + ".sh");
     const std::string error = WriteWhole(path, script);
     if (!error.empty()) return Complain(error);
-    std::printf("sbatch %s\n", ShellWord(path.string()).c_str());
+    const std::string job = "array" + std::to_string(part);
+    submit += job + "=$(sbatch --parsable " + ShellWord(path.string()) + ") || exit\n";
+    jobs += ":${" + job + "%%;*}";
   }
+  std::string collect = "#!/bin/sh\n# Gathers the runs of the experiment " +
+                        s.experiment_file.filename().string() +
+                        " into its tables and charts, once every run has ended well.\n";
+  collect += SlurmHeader(name + "-collect", "");
+  collect += LoggedCommand(
+      s, ShellLine({s.self, "collect", s.experiment_file.string(), "--out", s.out.string()}),
+      "\"collect-${SLURM_JOB_ID}.out\"");
+  const fs::path collect_path = s.out / "slurm" / "collect.sh";
+  const std::string error = WriteWhole(collect_path, collect);
+  if (!error.empty()) return Complain(error);
+  submit += "sbatch --parsable --dependency=afterok" + jobs + " " +
+            ShellWord(collect_path.string()) + "\n";
+  std::fputs(submit.c_str(), stdout);
   return 0;
 }
 
@@ -462,6 +493,21 @@ int Collect(const Sweep& s, int compared) {
   return 0;
 }
 
+// A folder of an experiment run before folders were marked: its runs, and nothing but the
+// names a sweep writes.
+bool MadeBeforeMarkers(const fs::path& out) {
+  static const char* const kOwn[] = {"runs",        "slurm",     "generations.csv",
+                                     "summary.csv", "long.csv",  "tests.csv",
+                                     "chart.svg",   "chart.png", "datapackage.json"};
+  std::error_code ec;
+  if (!fs::is_directory(out / "runs", ec)) return false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(std::begin(kOwn), std::end(kOwn), name) == std::end(kOwn)) return false;
+  }
+  return !ec;
+}
+
 // Makes the experiment's folder, or finds one that a sweep made, and marks it as the
 // experiment's. Returns "" or the reason it cannot be used.
 std::string PrepareFolder(const fs::path& out) {
@@ -471,7 +517,7 @@ std::string PrepareFolder(const fs::path& out) {
     return "--out '" + out.string() + "' is not a folder";
   }
   if (fs::is_directory(out, ec) && !fs::exists(marker, ec) &&
-      fs::directory_iterator(out, ec) != fs::directory_iterator()) {
+      fs::directory_iterator(out, ec) != fs::directory_iterator() && !MadeBeforeMarkers(out)) {
     return "--out '" + out.string() + "' holds files that no sweep made (it has no " + kMarkerName +
            "): give a new or an empty folder";
   }
@@ -524,6 +570,7 @@ int Main(int argc, char** argv) {
   int64_t task = 0;
   int64_t max_runs = kDefaultMaxRuns;
   std::string compare;
+  std::string slurm_time;
   std::string headless;
   const auto common = [&](CLI::App* verb) {
     verb->add_option("EXP", experiment_path, "the experiment file (TOML)")->required();
@@ -545,6 +592,14 @@ int Main(int argc, char** argv) {
   CLI::App* collect =
       app.add_subcommand("collect", "gather the runs into tables and draw the charts");
   for (CLI::App* verb : {plan, run, slurm, parallel, collect}) common(verb);
+  slurm
+      ->add_option("--time", slurm_time,
+                   "each task's time limit, HH:MM:SS (default: the file's slurm_time, else the "
+                   "cluster's)")
+      ->type_name("HH:MM:SS")
+      ->check([](const std::string& text) {
+        return IsSlurmTime(text) ? std::string() : "--time: '" + text + "' is not HH:MM:SS";
+      });
   collect
       ->add_option("--compare", compare,
                    "compare each two values of SETTING under each combination of the others "
@@ -619,7 +674,7 @@ int Main(int argc, char** argv) {
   }
   if (*plan) return Plan(s);
   if (*run) return task > 0 ? RunTask(s, task) : RunAll(s, jobs);
-  if (*slurm) return Slurm(s);
+  if (*slurm) return Slurm(s, slurm_time.empty() ? s.experiment.slurm_time : slurm_time);
   if (*parallel) return Parallel(s);
   return Collect(s, compared);
 }

@@ -175,35 +175,36 @@ def main():
         subprocess.run([sweep, "collect", exp, "--out", local], check=True)
         cluster.start(cpus=min(4, os.cpu_count() or 1))
         started = time.time()
-        lines = subprocess.run([sweep, "slurm", exp, "--out", through], check=True,
-                               capture_output=True, text=True).stdout.splitlines()
-        jobs = []
-        for line in lines:
-            script = line.split(" ", 1)[1]
-            out = subprocess.run(["sbatch", "--parsable", script], env=cluster.env, check=True,
-                                 capture_output=True, text=True).stdout
-            jobs.append(out.strip().split(";")[0])
-        # sbatch --wait polls slowly; the job's state is read instead.
+        submit = subprocess.run([sweep, "slurm", exp, "--out", through], check=True,
+                                capture_output=True, text=True).stdout
+        # The printed lines are a script for sh: the arrays, then the collect job after them.
+        collect_job = subprocess.run(["sh"], input=submit, env=cluster.env, check=True,
+                                     capture_output=True, text=True).stdout.strip()
+        # sbatch --wait polls slowly; the jobs' states are read instead.
         deadline = time.time() + 120
         states = []
         while time.time() < deadline:
             cluster.alive()
-            text = "".join(cluster.query(["scontrol", "-o", "show", "job", j]) for j in jobs)
+            text = cluster.query(["scontrol", "-o", "show", "job"])
             states = re.findall(r"JobState=(\S+)", text)
-            if states and all(s in ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT") for s in states):
+            if len(states) == 7 and all(s in ("COMPLETED", "FAILED", "CANCELLED", "TIMEOUT")
+                                        for s in states):
                 break
             time.sleep(0.2)
-        if len(states) != 6 or any(s != "COMPLETED" for s in states):
-            raise RuntimeError(f"array tasks: {states}" + cluster.logs())
+        if len(states) != 7 or any(s != "COMPLETED" for s in states):
+            raise RuntimeError(f"jobs (6 array tasks, collect {collect_job}): {states}" +
+                               cluster.logs())
         ran = time.time() - started
-        subprocess.run([sweep, "collect", exp, "--out", through], check=True)
+        logs = os.path.join(through, "slurm", "logs")
+        if os.path.isdir(logs) and os.listdir(logs):
+            raise RuntimeError(f"logs of tasks that said nothing: {os.listdir(logs)}")
         for table in ("generations.csv", "summary.csv"):
             with open(os.path.join(local, table), "rb") as a, \
                     open(os.path.join(through, table), "rb") as b:
                 if a.read() != b.read():
                     raise RuntimeError(f"{table} through Slurm differs from the local one")
-        print(f"slurm: 6 array tasks in {ran:.1f} s, collected tables identical to the local "
-              f"run; {time.time() - began:.1f} s in all")
+        print(f"slurm: 6 array tasks and the collect job after them in {ran:.1f} s, collected "
+              f"tables identical to the local run; {time.time() - began:.1f} s in all")
     except (RuntimeError, subprocess.CalledProcessError, OSError) as error:
         failure = error
     finally:

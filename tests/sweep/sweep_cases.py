@@ -364,6 +364,7 @@ BAD = [
     ("frames = 10\nseeds = [1]\n[chart]\ngenerations = [5, 2]\n", 4, "chart.generations"),
     ("frames = 10\nseeds = [1]\n[chart]\nfacet = \"MutationFactor\"\n", 4, "chart.facet"),
     ("frames = 10\nseeds = [1]\n[chart]\nlegend = true\n", 4, "chart.legend"),
+    ("frames = 10\nseeds = [1]\nslurm_time = \"1:75:00\"\n", 3, "slurm_time"),
     # Hostile files: each is one line and nothing written, at once.
     ("frames = 10000000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
     ("frames = 3000000\nseeds = [1]\nstranger_every = 1\n", 3, "stranger_every"),
@@ -399,20 +400,52 @@ def case_bad_experiments_run_nothing():
 
 
 def case_slurm_arrays_split_at_a_thousand():
-    exp = experiment("big", "frames = 10\nseeds = { from = 1, to = 2500 }\n")
+    exp = experiment("big", "frames = 10\nseeds = { from = 1, to = 2500 }\n"
+                     "slurm_time = \"2:30:00\"\n")
     out = path("big")
     code, text, err = sweep("slurm", exp, "--out", out)
     check(code == 0 and err == "", f"slurm: {err}")
-    scripts = [shlex.split(line) for line in text.splitlines()]
-    check([w[0] for w in scripts] == ["sbatch"] * 3, f"{text}")
+    lines = text.splitlines()
+    submitted = [re.fullmatch(r"array(\d)=\$\(sbatch --parsable (\S+)\) \|\| exit", line)
+                 for line in lines[:-1]]
+    check(all(submitted) and [m.group(1) for m in submitted] == ["1", "2", "3"], text)
+    check(lines[-1] == "sbatch --parsable --dependency=afterok:${array1%%;*}:${array2%%;*}:"
+          f"${{array3%%;*}} {shlex.quote(os.path.join(out, 'slurm', 'collect.sh'))}", lines[-1])
     arrays = []
-    for words in scripts:
-        with open(words[1], encoding="utf-8") as f:
+    for match in submitted:
+        with open(shlex.split(match.group(2))[0], encoding="utf-8") as f:
             body = f.read()
         arrays.append((body.split("#SBATCH --array=")[1].split("\n")[0],
                        body.split("OFFSET=")[1].split("\n")[0]))
         check('"$((OFFSET + SLURM_ARRAY_TASK_ID))"' in body and "--task" in body, body)
+        check("#SBATCH --time=2:30:00\n" in body and "#SBATCH --output=/dev/null\n" in body and
+              '[ -s "$log" ] || rm -f "$log"' in body, body)
     check(arrays == [("1-1000", "0"), ("1-1000", "1000"), ("1-500", "2000")], f"{arrays}")
+    with open(os.path.join(out, "slurm", "collect.sh"), encoding="utf-8") as f:
+        collect = f.read()
+    check(" collect " in collect and "--job-name=evofield-big-collect" in collect, collect)
+    # --time over the file's; a bad one is refused.
+    code, text, err = sweep("slurm", exp, "--out", out, "--time", "0:45:00")
+    with open(os.path.join(out, "slurm", "array-1.sh"), encoding="utf-8") as f:
+        check("#SBATCH --time=0:45:00\n" in f.read(), "--time")
+    code, _, err = sweep("slurm", exp, "--out", out, "--time", "90 minutes")
+    check(code == 2 and "HH:MM:SS" in err, err)
+    # The printed lines are a script for sh: here with a stand-in for sbatch.
+    bin_dir = path("fake-bin")
+    os.makedirs(bin_dir, exist_ok=True)
+    with open(os.path.join(bin_dir, "sbatch"), "w", encoding="ascii") as f:
+        f.write('#!/bin/sh\necho "$*" >> "$SUBMITTED"\necho "$$;cluster"\n')
+    os.chmod(os.path.join(bin_dir, "sbatch"), 0o755)
+    submitted_log = path("submitted")
+    if os.path.exists(submitted_log):
+        os.remove(submitted_log)
+    env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"], SUBMITTED=submitted_log)
+    done = subprocess.run(["sh"], input=text.encode(), env=env, capture_output=True, timeout=60)
+    with open(submitted_log, encoding="ascii") as f:
+        calls = f.read().splitlines()
+    check(done.returncode == 0 and len(calls) == 4 and
+          re.fullmatch(r"--parsable --dependency=afterok:\d+:\d+:\d+ \S+collect.sh", calls[3]),
+          f"{calls}")
 
 
 def lcg_after(state, draws):
@@ -648,6 +681,14 @@ def case_folders_a_sweep_may_not_use():
         code, _, err = sweep(verb, exp, "--out", os.path.join(blocker, "out"))
         check(code == 2 and len(err.splitlines()) == 1 and "Not a directory" in err,
               f"{verb}: {code} {err}")
+    # A folder that a sweep made before folders were marked is taken over.
+    older = path("older sweep")
+    shutil.rmtree(older, ignore_errors=True)
+    check(sweep("run", exp, "--out", older)[0] == 0, "a first run")
+    os.remove(os.path.join(older, ".evofield-sweep"))
+    os.remove(os.path.join(older, ".lock"))
+    check(sweep("collect", exp, "--out", older)[0] == 0, "an older sweep's folder")
+    check(os.path.isfile(os.path.join(older, ".evofield-sweep")), "marked now")
     # An empty folder is taken, and marked as the experiment's.
     empty = path("empty folder")
     shutil.rmtree(empty, ignore_errors=True)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mouse_driver.h"
+#include "platform/quoted_path.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
-#include "outputs/output_file.h"
+#include "platform/output_file.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(EVOFIELD_HAVE_ZSTD)
 #include <zstd.h>
 #endif
 
-#include "harness/quoted_path.h"
+#include "platform/quoted_path.h"
 #include "platform/system.h"
 
 namespace {
@@ -74,6 +76,7 @@ bool OutputFile::Open(const std::string& path, const std::string& what) {
              ": this build writes no zstd-compressed files";
     return false;
   }
+  made_ = KindOf(path) == FileKind::kMissing;
   fd_ = OpenForWriting(path);
   if (fd_ < 0) {
     const int cause = errno;
@@ -97,7 +100,19 @@ bool OutputFile::Write(std::string_view text) {
   return last_newline == std::string::npos || WriteOut(last_newline + 1);
 }
 
+bool OutputFile::Replace() {
+  if (replaced_) return true;
+  replaced_ = true;
+  int64_t size = 0;
+  if (is_stdout_ || !RegularFileSize(fd_, size) || size == 0) return true;
+  if (TruncateFile(fd_, 0)) return true;
+  Fail("write", errno);
+  buffer_.clear();
+  return false;
+}
+
 bool OutputFile::WriteBytes(const char* data, size_t count) {
+  if (!Replace()) return false;
   size_t done = 0;
   while (done < count) {
     const int64_t wrote = WriteSome(fd_, data + done, count - done);
@@ -152,6 +167,7 @@ bool OutputFile::Close() {
   // What is left holds no line end; it cannot be more than a line cut short by the
   // caller, and it goes out as it is.
   if (error_.empty() && !buffer_.empty()) WriteOut(buffer_.size());
+  if (error_.empty()) Replace();
   if (!is_stdout_ && !CloseFile(fd_) && error_.empty()) Fail("write", errno);
   fd_ = -1;
 #if defined(EVOFIELD_HAVE_ZSTD)
@@ -159,6 +175,20 @@ bool OutputFile::Close() {
 #endif
   compressor_ = nullptr;
   return error_.empty();
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0 && !is_stdout_) CloseFile(fd_);
+  if (fd_ >= 0 && made_ && !replaced_) {
+    std::error_code ec;
+    std::filesystem::remove(PathOf(path_), ec);
+  }
+  fd_ = -1;
+  buffer_.clear();
+#if defined(EVOFIELD_HAVE_ZSTD)
+  ZSTD_freeCCtx(static_cast<ZSTD_CCtx*>(compressor_));
+#endif
+  compressor_ = nullptr;
 }
 
 void OutputFile::Fail(const char* verb, int cause) {

@@ -1,6 +1,10 @@
 #pragma once
 // A text file written as the run goes, in whole lines; "-" is standard output.
 //
+// Opening keeps what the file holds: it is emptied only at the first write out (or at
+// Close), so outputs can all be opened before any is touched, and Discard() leaves a file
+// as it was when a later one cannot be opened.
+//
 // What is written collects in a buffer of its own and goes to the file only up to its
 // last complete line, so at every moment, even when the process is killed, the file ends
 // with a whole line. A failed write is remembered with its cause, so the run can stop
@@ -29,6 +33,9 @@ class OutputFile {
   bool Flush();
   // Flushes and closes; false when anything written since Open was lost.
   bool Close();
+  // Closes without writing anything: the file keeps what it held before Open, and a file
+  // that Open made is removed.
+  void Discard();
   const std::string& Error() const { return error_; }
 
  private:
@@ -37,6 +44,7 @@ class OutputFile {
   static constexpr size_t kCompressedChunk = 1 << 20;
 
   bool WriteOut(size_t count);
+  bool Replace();
   bool WriteBytes(const char* data, size_t count);
   bool Compressing() const { return compressor_ != nullptr; }
   void Fail(const char* verb, int cause);
@@ -50,6 +58,8 @@ class OutputFile {
   void* compressor_ = nullptr;  // a zstd compression context while compressing
   std::string compressed_;
   int64_t committed_ = 0;  // bytes of whole zstd frames written
+  bool made_ = false;      // Open made the file
+  bool replaced_ = false;  // the file's old content has been cut away
 };
 
 // Whether `path` names a file that OutputFile compresses, and whether this build can.

@@ -1,0 +1,28 @@
+#pragma once
+// What an operation that can fail hands back: success, or the one line that says why it
+// failed, ready to be shown to the user (the caller adds what it was doing and where).
+
+#include <string>
+#include <utility>
+
+class [[nodiscard]] Status {
+ public:
+  Status() = default;  // success
+  static Status Failure(std::string message) { return Status(std::move(message)); }
+
+  bool Ok() const { return !failed_; }
+  explicit operator bool() const { return !failed_; }
+  const std::string& Message() const { return message_; }
+
+  // The same failure with `context` before its message ("plot: cannot write 'p.png': ");
+  // success stays success.
+  Status Within(const std::string& context) const {
+    return failed_ ? Failure(context + message_) : Status();
+  }
+
+ private:
+  explicit Status(std::string message) : message_(std::move(message)), failed_(true) {}
+
+  std::string message_;
+  bool failed_ = false;
+};
