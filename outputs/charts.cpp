@@ -1,7 +1,5 @@
 #include "outputs/charts.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "outputs/cairo_library.h"
 #include "outputs/chart_drawing.h"
 #include "platform/png/png_writer.h"
 
@@ -288,64 +287,64 @@ namespace {
 
 // The chart's font, for measuring and for drawing in cairo.
 void SelectFont(cairo_t* cr, double size, bool bold) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                         bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, size);
+  Cairo().select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+  Cairo().set_font_size(cr, size);
 }
 
 void Source(cairo_t* cr, const Paint& p) {
-  cairo_set_source_rgba(cr, p.r, p.g, p.b, p.alpha);
+  Cairo().set_source_rgba(cr, p.r, p.g, p.b, p.alpha);
 }
 
 void Path(cairo_t* cr, const Shape& s) {
   for (size_t i = 0; i < s.xs.size(); ++i) {
     if (i == 0)
-      cairo_move_to(cr, s.xs[i], s.ys[i]);
+      Cairo().move_to(cr, s.xs[i], s.ys[i]);
     else
-      cairo_line_to(cr, s.xs[i], s.ys[i]);
+      Cairo().line_to(cr, s.xs[i], s.ys[i]);
   }
 }
 
 void DrawWithCairo(cairo_t* cr, const Drawing& d) {
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  Cairo().set_source_rgb(cr, 1, 1, 1);
+  Cairo().paint(cr);
   for (const Shape& s : d.shapes) {
-    cairo_save(cr);
+    Cairo().save(cr);
     if (s.clip >= 0) {
       const ClipRect& c = d.clips[static_cast<size_t>(s.clip)];
-      cairo_rectangle(cr, c.x, c.y, c.w, c.h);
-      cairo_clip(cr);
+      Cairo().rectangle(cr, c.x, c.y, c.w, c.h);
+      Cairo().clip(cr);
     }
     Source(cr, s.paint);
     switch (s.kind) {
       case Shape::Kind::kLine:
         Path(cr, s);
-        cairo_set_line_width(cr, s.width);
-        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
-        cairo_stroke(cr);
+        Cairo().set_line_width(cr, s.width);
+        Cairo().set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        Cairo().set_dash(cr, s.dashes.data(), static_cast<int>(s.dashes.size()), 0);
+        Cairo().stroke(cr);
         break;
       case Shape::Kind::kArea:
         Path(cr, s);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+        Cairo().close_path(cr);
+        Cairo().fill(cr);
         break;
       case Shape::Kind::kDot:
-        cairo_arc(cr, s.xs[0], s.ys[0], s.width, 0, 2 * std::numbers::pi);
-        cairo_fill(cr);
+        Cairo().arc(cr, s.xs[0], s.ys[0], s.width, 0, 2 * std::numbers::pi);
+        Cairo().fill(cr);
         break;
       case Shape::Kind::kText: {
         SelectFont(cr, s.size, s.bold);
         cairo_text_extents_t extents;
-        cairo_text_extents(cr, s.text.c_str(), &extents);
-        cairo_translate(cr, s.xs[0], s.ys[0]);
-        cairo_rotate(cr, s.angle * std::numbers::pi / 180);
-        cairo_move_to(cr, -s.anchor * extents.x_advance, 0);
-        cairo_show_text(cr, s.text.c_str());
+        Cairo().text_extents(cr, s.text.c_str(), &extents);
+        Cairo().translate(cr, s.xs[0], s.ys[0]);
+        Cairo().rotate(cr, s.angle * std::numbers::pi / 180);
+        Cairo().move_to(cr, -s.anchor * extents.x_advance, 0);
+        Cairo().show_text(cr, s.text.c_str());
         break;
       }
     }
-    cairo_restore(cr);
+    Cairo().restore(cr);
   }
 }
 
@@ -354,13 +353,13 @@ void DrawWithCairo(cairo_t* cr, const Drawing& d) {
 double TextWidth(const std::string& text, double size, bool bold) {
   // A context of its own each time: one kept for the process would hold the font's caches
   // past its end.
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-  cairo_t* cr = cairo_create(surface);
+  cairo_surface_t* surface = Cairo().image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = Cairo().create(surface);
   SelectFont(cr, size, bold);
   cairo_text_extents_t extents;
-  cairo_text_extents(cr, text.c_str(), &extents);
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
+  Cairo().text_extents(cr, text.c_str(), &extents);
+  Cairo().destroy(cr);
+  Cairo().surface_destroy(surface);
   return extents.x_advance;
 }
 
@@ -415,6 +414,8 @@ cairo_status_t WriteToFile(void* closure, const unsigned char* data, unsigned in
 
 Status WriteChart(const Chart& chart, const std::string& path, const WholeFileAbandon& abandon) {
   const bool svg = path.size() >= 4 && path.compare(path.size() - 4, 4, ".svg") == 0;
+  // The chart library measures the text, for an SVG too.
+  if (std::string missing = LoadCairo(); !missing.empty()) return Status::Failure(missing);
   const Drawing drawing = LayChart(chart);
   return WriteWholeFile(
       path,
@@ -428,23 +429,24 @@ Status WriteChart(const Chart& chart, const std::string& path, const WholeFileAb
                       static_cast<unsigned int>(text.size()));
         } else {
           cairo_surface_t* surface =
-              cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(drawing.width),
-                                         static_cast<int>(std::ceil(drawing.height)));
-          cairo_t* cr = cairo_create(surface);
+              Cairo().image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(drawing.width),
+                                           static_cast<int>(std::ceil(drawing.height)));
+          cairo_t* cr = Cairo().create(surface);
           DrawWithCairo(cr, drawing);
-          status = cairo_status(cr);
-          cairo_destroy(cr);
+          status = Cairo().status(cr);
+          Cairo().destroy(cr);
           if (status == CAIRO_STATUS_SUCCESS) {
-            status = cairo_surface_write_to_png_stream(surface, WriteToFile, &out);
+            status = Cairo().surface_write_to_png_stream(surface, WriteToFile, &out);
           }
-          cairo_surface_finish(surface);
-          if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
-          cairo_surface_destroy(surface);
+          Cairo().surface_finish(surface);
+          if (status == CAIRO_STATUS_SUCCESS) status = Cairo().surface_status(surface);
+          Cairo().surface_destroy(surface);
         }
         errno = 0;
         if (out.cause == 0 && std::fflush(file) != 0) out.cause = errno != 0 ? errno : EIO;
         if (out.cause != 0) return Status::Failure(std::strerror(out.cause));
-        if (status != CAIRO_STATUS_SUCCESS) return Status::Failure(cairo_status_to_string(status));
+        if (status != CAIRO_STATUS_SUCCESS)
+          return Status::Failure(Cairo().status_to_string(status));
         return Status();
       },
       abandon);

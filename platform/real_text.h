@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shortest_digits.h"
+
 // The library says whether it has them (libc++, the browser's and Apple's, does not yet).
 #include <version>
 #if defined(__cpp_lib_to_chars)
@@ -22,107 +24,78 @@
 
 namespace real_text {
 
-// The shortest digits that read back as `value` (finite, above 0), from printf's correct
-// rounding and strtod's reading: `digits` without trailing zeros, value = 0.digits * 10^point.
-struct Decimal {
-  char digits[20] = {};
-  int count = 0;
-  int point = 0;
-};
-
-// Correctly rounded to `precision` significant digits; false when that does not read back.
-inline bool RoundTrips(double value, int precision, int64_t adjust, Decimal& out) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
-  // "d.ddde+XX": gather the digits as a whole number and the exponent.
-  int64_t whole = 0;
-  const char* p = text;
-  for (; *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') whole = whole * 10 + (*p - '0');
-  }
-  int exponent = std::atoi(p + 1);
-  whole += adjust;  // a neighbour one unit in the last place away
-  int64_t limit = 1;
-  for (int i = 0; i < precision; ++i) limit *= 10;
-  if (whole <= 0) return false;
-  if (whole >= limit) {
-    whole /= 10;
-    ++exponent;
-  }
-  char digits[20];
-  int count = 0;
-  for (int64_t w = whole; w > 0; w /= 10) digits[count++] = static_cast<char>('0' + w % 10);
-  while (count < precision) digits[count++] = '0';
-  // Reversed digits to "0.DDDe(exponent+1)" and read back.
-  std::string candidate = "0.";
-  for (int i = count - 1; i >= 0; --i) candidate += digits[i];
-  candidate += 'e';
-  candidate += std::to_string(exponent + 1);
-  if (std::strtod(candidate.c_str(), nullptr) != value) return false;
-  out.count = 0;
-  for (int i = count - 1; i >= 0; --i) out.digits[out.count++] = digits[i];
-  while (out.count > 1 && out.digits[out.count - 1] == '0') --out.count;
-  out.point = exponent + 1;
-  return true;
-}
-
-inline bool ShortestAt(double value, int precision, Decimal& out) {
-  // The correctly rounded digits are the closest; where the gap below a double is half
-  // the gap above (at powers of two), a neighbour may read back when they do not.
-  return RoundTrips(value, precision, 0, out) || RoundTrips(value, precision, -1, out) ||
-         RoundTrips(value, precision, 1, out);
-}
-
-inline Decimal Shortest(double value) {
-  Decimal best;
-  ShortestAt(value, 17, best);
-  for (int precision = 16; precision >= 1; --precision) {
-    Decimal shorter;
-    if (!ShortestAt(value, precision, shorter)) break;
-    best = shorter;
-  }
-  return best;
-}
-
 inline std::string PortableWhole(double value) {
   char text[400];
   std::snprintf(text, sizeof text, "%.0f", value);
   return text;
 }
 
-// The same forms built from printf's correct rounding and strtod's reading alone.
-inline std::string PortableShortest(double value) {
-  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
-  std::string sign = std::signbit(value) ? "-" : "";
-  if (std::isinf(value)) return sign + "inf";
-  if (value == 0) return sign + "0";
-  const Decimal d = Shortest(std::fabs(value));
-  const std::string digits(d.digits, static_cast<size_t>(d.count));
+// The same form as to_chars's, from the shortest digits; written at `out`, which has room
+// for 32 characters. Returns the end.
+inline char* WritePortableShortest(char* out, double value) {
+  auto put = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+  if (std::isnan(value)) {
+    put(std::signbit(value) ? "-nan" : "nan");
+    return out;
+  }
+  if (std::signbit(value)) *out++ = '-';
+  if (std::isinf(value)) {
+    put("inf");
+    return out;
+  }
+  if (value == 0) {
+    *out++ = '0';
+    return out;
+  }
+  value = std::fabs(value);
+  const Decimal d = ShortestDigits(value);
+  const std::string_view digits(d.digits, static_cast<size_t>(d.count));
   const int exponent = d.point - 1;  // of the first digit
+  const int magnitude = std::abs(exponent);
+  const int scientific_size = d.count + (d.count > 1 ? 1 : 0) + 2 + (magnitude >= 100 ? 3 : 2);
 
-  std::string scientific = digits.substr(0, 1);
-  if (d.count > 1) {
-    scientific += '.';
-    scientific.append(digits, 1, std::string::npos);
-  }
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  scientific += tail;
-
-  std::string fixed;
   if (d.point >= d.count) {
-    // A whole number is written with all its own digits, not the shortest ones padded.
-    fixed = PortableWhole(std::fabs(value));
-  } else if (d.point > 0) {
-    fixed.assign(digits, 0, static_cast<size_t>(d.point));
-    fixed += '.';
-    fixed.append(digits, static_cast<size_t>(d.point), std::string::npos);
-  } else {
-    fixed = "0.";
-    fixed.append(static_cast<size_t>(-d.point), '0');
-    fixed += digits;
+    // A whole number is written with all its own digits, not the shortest ones padded;
+    // below 2^53 those are the shortest digits and zeros.
+    if (d.point <= scientific_size) {
+      if (value < 9007199254740992.0) {
+        put(digits);
+        out = std::fill_n(out, d.point - d.count, '0');
+        return out;
+      }
+      const std::string whole = PortableWhole(value);
+      if (whole.size() <= static_cast<size_t>(scientific_size)) {
+        put(whole);
+        return out;
+      }
+    }
+  } else if (d.point > 0 && d.count + 1 <= scientific_size) {
+    put(digits.substr(0, static_cast<size_t>(d.point)));
+    *out++ = '.';
+    put(digits.substr(static_cast<size_t>(d.point)));
+    return out;
+  } else if (d.point <= 0 && 2 - d.point + d.count <= scientific_size) {
+    put("0.");
+    out = std::fill_n(out, -d.point, '0');
+    put(digits);
+    return out;
   }
-  return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+  *out++ = digits[0];
+  if (d.count > 1) {
+    *out++ = '.';
+    put(digits.substr(1));
+  }
+  *out++ = 'e';
+  *out++ = exponent < 0 ? '-' : '+';
+  if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
+inline std::string PortableShortest(double value) {
+  char text[32];
+  return std::string(text, WritePortableShortest(text, value));
 }
 
 inline bool PortableReadFixed(std::string_view text, double& value) {
@@ -147,8 +120,7 @@ inline char* WriteShortestReal(char* out, double value) {
 #if defined(EVOFIELD_HAS_REAL_CHARCONV)
   return std::to_chars(out, out + kShortestRealMax, value).ptr;
 #else
-  const std::string text = real_text::PortableShortest(value);
-  return std::copy(text.begin(), text.end(), out);
+  return real_text::WritePortableShortest(out, value);
 #endif
 }
 

@@ -93,14 +93,14 @@ std::vector<uint32_t> Seeds(const toml::node& node) {
   return seeds;
 }
 
-SettingValue Value(const toml::node& node, const std::string& key, const SettingRow& row) {
+SettingValue Value(const toml::node& node, const std::string& key, const SettingField& row) {
   SettingValue v;
   if (const auto whole = node.value_exact<int64_t>()) {
     v.value = static_cast<double>(*whole);
     v.text = std::to_string(*whole);
     if (static_cast<int64_t>(v.value) != *whole) Throw(node, key, "is too large");
   } else if (const auto real = node.value_exact<double>()) {
-    if (row.integer) Throw(node, key, "takes whole numbers only");
+    if (row.Integer()) Throw(node, key, "takes whole numbers only");
     if (!std::isfinite(*real)) Throw(node, key, "is not a finite number");
     v.value = *real;
     v.text = EditorText(*real);
@@ -131,10 +131,10 @@ void ReadSettings(const toml::node& node, Experiment& e) {
     const std::string key = "settings." + std::string(name.str());
     int index = -1;
     for (int i = 0; i < kGridSettings; ++i) {
-      if (name.str() == kGridSettingsInOrder[static_cast<size_t>(i)].name) index = i;
+      if (name.str() == kGridSettingsInOrder[static_cast<size_t>(i)]->name) index = i;
     }
     if (index < 0) Throw(value, key, "is not one of the eight settings");
-    const SettingRow& row = Row(kGridSettingsInOrder[static_cast<size_t>(index)].row);
+    const SettingField& row = *kGridSettingsInOrder[static_cast<size_t>(index)];
     std::vector<SettingValue>& values = e.grid[static_cast<size_t>(index)];
     if (const toml::array* list = value.as_array()) {
       for (const toml::node& item : *list) {
@@ -185,7 +185,7 @@ void ReadChart(const toml::node& node, Experiment& e) {
     } else if (name.str() == "facet") {
       const auto facet = value.value_exact<std::string>();
       for (int i = 0; facet && i < kGridSettings; ++i) {
-        if (*facet == kGridSettingsInOrder[static_cast<size_t>(i)].name) c.facet = i;
+        if (*facet == kGridSettingsInOrder[static_cast<size_t>(i)]->name) c.facet = i;
       }
       if (c.facet < 0) Throw(value, key, "is not one of the eight settings");
     } else {
@@ -250,6 +250,8 @@ constexpr Key kKeys[] = {
                "is not a whole number from 1 to " + std::to_string(GifMovie::kMaxFramesPerPicture));
        }
      }},
+    {"lineage",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
     {"chart", [](const toml::node& n, const std::string&, Experiment& e) { ReadChart(n, e); }},

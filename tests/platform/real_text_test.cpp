@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -97,6 +98,27 @@ TEST(PortableShortest, WritesWhatToCharsWritesForRandomDoubles) {
     ASSERT_EQ(real_text::PortableShortest(small), ToChars(small)) << small;
     const double whole = static_cast<double>(bits() % 100000000);
     ASSERT_EQ(real_text::PortableShortest(whole), ToChars(whole)) << whole;
+  }
+}
+
+// The edges of the shortest digits: subnormals, the two ends of the 128-bit range and the
+// big numbers beyond it, whole numbers around 2^53 and above, and decimals that end in a 5
+// (half way between two shorter ones). The benchmark tool checks millions more.
+TEST(PortableShortest, WritesWhatToCharsWritesAtTheEdges) {
+  std::mt19937_64 bits(27);
+  auto check = [](double v) { ASSERT_EQ(real_text::PortableShortest(v), ToChars(v)) << v; };
+  for (int i = 0; i < 20000; ++i) {
+    check(FromBits(bits() % (uint64_t{1} << 52)));  // subnormal
+    const uint64_t mantissa = bits() % (uint64_t{1} << 52);
+    for (const int biased : {1, 2, 954, 955, 956, 1134, 1135, 1136, 2046}) {
+      check(FromBits(static_cast<uint64_t>(biased) << 52 | mantissa));
+    }
+    check(static_cast<double>(bits() >> (bits() % 20)));  // whole, up to 2^64
+    char text[40];
+    std::snprintf(text, sizeof text, "%llu5e%d",
+                  static_cast<unsigned long long>(bits() % 10000000000000000ull),
+                  static_cast<int>(bits() % 600) - 320);
+    check(std::strtod(text, nullptr));
   }
 }
 

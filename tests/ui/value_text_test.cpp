@@ -152,9 +152,7 @@ TEST_P(StoreValueTest, ClampsTruncatesAndShows) {
   World world{};
   SetDefaults(world);
   StoreValue(world.Settings, c.row, c.entered);
-  const SettingRow& row = Row(c.row);
-  const double stored =
-      row.integer ? world.Settings.*row.integer_field : world.Settings.*row.real_field;
+  const double stored = Row(c.row).setting.ValueIn(world.Settings);
   EXPECT_EQ(stored, c.stored);
   EXPECT_EQ(ValueText(world.Settings, c.row), c.shown);
 }
