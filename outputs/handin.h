@@ -12,8 +12,8 @@ struct Handin {
   std::string name;  // as typed
   int lesson = 0;
   int step = 0;
-  std::string session;      // the session file's text
-  std::string generations;  // the generations table's text
+  std::string session;                                       // the session file's text
+  std::string generations;                                   // the generations table's text
   std::vector<std::pair<std::string, std::string>> answers;  // id, text, in their order
   std::string digest;                                        // 16 lower-case hex digits
 };
