@@ -12,6 +12,7 @@
 #include "platform/whole_file.h"
 #include "sim/world.h"
 #include "sweep/data_package.h"
+#include "sweep/diversity_table.h"
 #include "sweep/statistics.h"
 
 namespace {
@@ -103,6 +104,17 @@ std::string SettingText(const RunPlan& plan, int index) {
   std::string text;
   AppendReal(text, value->value);
   return text;
+}
+
+std::string CombinationLabel(const Experiment& e, const RunPlan& plan) {
+  std::string label;
+  for (int i = 0; i < kGridSettings; ++i) {
+    if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
+    if (!label.empty()) label += ' ';
+    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
+             SettingText(plan, i);
+  }
+  return label.empty() ? "all runs" : label;
 }
 
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text) {
@@ -294,13 +306,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       }
     }
     SummaryGroup group;
-    for (int i = 0; i < kGridSettings; ++i) {
-      if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
-      if (!group.label.empty()) group.label += ' ';
-      group.label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
-                     SettingText(first, i);
-    }
-    if (group.label.empty()) group.label = "all runs";
+    group.label = CombinationLabel(e, first);
     for (int i = 0; i < kGridSettings; ++i) {
       group.values[static_cast<size_t>(i)] = SettingText(first, i);
     }
@@ -347,6 +353,12 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       {"long", "long.csv",
        "the generations table in long form: a row per run, generation and column with a value",
        long_header}};
+  if (e.lineage) {
+    tables.push_back({"diversity", "diversity.csv",
+                      "per run and generation, the first-population natives that the "
+                      "generation's natives still descend from through first parents",
+                      DiversityColumns()});
+  }
   std::string tests;
   if (compared >= 0) {
     std::vector<std::string> tests_header;
@@ -365,6 +377,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
     if (result.error.empty()) result.error = WriteWhole(dir / name, *text);
   }
   if (result.error.empty() && compared >= 0) result.error = WriteWhole(dir / "tests.csv", tests);
+  if (result.error.empty() && e.lineage) result.error = CollectDiversity(e, dir, result.diversity);
   if (result.error.empty()) {
     result.error = WriteWhole(dir / "datapackage.json",
                               DataPackageJson(dir.filename().string(), title, tables));

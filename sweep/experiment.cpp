@@ -249,6 +249,8 @@ constexpr Key kKeys[] = {
                "is not a whole number from 1 to " + std::to_string(GifMovie::kMaxFramesPerPicture));
        }
      }},
+    {"lineage",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
     {"chart", [](const toml::node& n, const std::string&, Experiment& e) { ReadChart(n, e); }},

@@ -51,6 +51,7 @@ struct Experiment {
   // movie_every.
   bool movie = false;
   int64_t movie_every = 1;
+  bool lineage = false;  // each run writes its lineage (runs/I/lineage.csv)
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;

@@ -23,6 +23,7 @@ std::string GeneName(const std::string& column) {
 
 std::string Title(const std::string& column) {
   if (column == "fitness_mean") return "Mean fitness of the ended generation";
+  if (column == "first_ancestors") return "First-population ancestors still represented";
   if (column == "fitness_best") return "Best fitness of the ended generation";
   if (column == "fitness_low") return "Lowest fitness of the ended generation";
   const std::string gene = GeneName(column);
@@ -74,6 +75,13 @@ std::vector<std::string> ChartedColumns(const Experiment& e) {
 
 std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& e,
                                   const std::vector<SummaryGroup>& groups) {
+  return WriteGroupCharts(dir, e, groups, ChartedColumns(e), "chart");
+}
+
+std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment& e,
+                             const std::vector<SummaryGroup>& groups,
+                             const std::vector<std::string>& columns,
+                             const std::string& file_name) {
   Chart chart;
   chart.title = !e.description.empty() ? e.description : "Experiment " + dir.filename().string();
   const size_t seeds = e.seeds.size();
@@ -121,7 +129,6 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
     chart.rows_share_axis = true;
   }
   bool changed = false;
-  const std::vector<std::string> columns = ChartedColumns(e);
   for (size_t c = 0; c < columns.size(); ++c) {
     for (const std::string& facet_value : facet_values) {
       ChartPanel panel{Title(columns[c]), AxisTitle(columns[c]), {}};
@@ -151,8 +158,8 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
     }
   }
   if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
-  for (const char* name : {"chart.svg", "chart.png"}) {
-    const std::string path = (dir / name).string();
+  for (const char* suffix : {".svg", ".png"}) {
+    const std::string path = (dir / (file_name + suffix)).string();
     const Status written = WriteChart(chart, path);
     if (!written) return "cannot write '" + path + "': " + written.Message();
   }

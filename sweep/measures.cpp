@@ -47,6 +47,10 @@ Measure MeasureOf(const std::string& column) {
       {"fitness_low",
        {"the lowest fitness of the generation that ended (empty in generation 0)", "points",
         "integer"}},
+      {"first_ancestors",
+       {"the first-population natives that the generation's natives still descend from through "
+        "first parents",
+        "creatures", "integer"}},
       {"measure", {"the name of the runner's column whose value this is", "", "string"}},
       {"value", {"the value of that column", "", "number"}},
   };

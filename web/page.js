@@ -162,6 +162,7 @@ function drawOverlay() {
 function showInspector() {
   const box = $("inspector");
   const c = selected === null ? null : creatures().find((k) => k.id === selected);
+  showLineage(c || null);  // web/lineage.js
   if (!c) {
     box.hidden = true;
     if (selected !== null) {
@@ -562,6 +563,7 @@ function wire() {
     file.text().then((text) => start({session: text}));
     e.target.value = "";
   });
+  wireLineage();  // web/lineage.js
   $("inspector-close").addEventListener("click", () => {
     selected = null;
     showInspector();

@@ -23,6 +23,9 @@ struct HeadlessOptions {
   std::string screenshot_dir;              // with screenshot_frames
   std::vector<int64_t> screenshot_frames;  // sorted, each once
   std::string generations_path;
+  std::string lineage_path;
+  std::string newick_path;
+  int64_t newick_generation = -1;  // -1: the natives alive at the end
   std::string plot_path;
   std::string provenance_path;
   // The movie: the frames from movie_first to movie_last whose number is a multiple of

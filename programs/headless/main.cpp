@@ -20,6 +20,7 @@
 #include "harness/session/session_player.h"
 #include "harness/session_rig.h"
 #include "outputs/generations.h"
+#include "outputs/lineage_csv.h"
 #include "outputs/output_paths.h"
 #include "outputs/plot.h"
 #include "outputs/runner.h"
@@ -108,6 +109,8 @@ std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& scrip
   add("--script", o.script_path, Use::kRead, Dash::kStdin);
   add("--trace", o.trace_path, Use::kStream, Dash::kStdout);
   add("--generations", o.generations_path, Use::kStream, Dash::kStdout);
+  add("--lineage", o.lineage_path, Use::kStream, Dash::kStdout);
+  add("--newick", o.newick_path, Use::kWhole);
   add("--plot", o.plot_path, Use::kWhole);
   add("--movie", o.movie_path, Use::kWhole);
   add("--provenance", o.provenance_path, Use::kWhole);
@@ -148,6 +151,8 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   options.screenshot_dir = o.screenshot_dir;
   options.screenshot_frames = o.screenshot_frames;
   options.plot_path = o.plot_path;
+  options.newick_path = o.newick_path;
+  options.newick_generation = o.newick_generation;
   options.movie_path = o.movie_path;
   options.movie_every = o.movie_every;
   options.movie_first = o.movie_first;
@@ -167,12 +172,14 @@ struct Prepared {
   std::string script_digest;
   TraceWriter trace;
   GenerationsCsv generations;
+  LineageCsv lineage;
 };
 
 // A run refused once its outputs are open: they are left as they were before.
 int Refuse(Prepared& prepared, const std::string& message) {
   prepared.trace.Discard();
   prepared.generations.Discard();
+  prepared.lineage.Discard();
   return Complain(message);
 }
 
@@ -215,9 +222,13 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
   if (!o.generations_path.empty() && !prepared.generations.Open(o.generations_path)) {
     return Refuse(prepared, prepared.generations.Error());
   }
+  if (!o.lineage_path.empty() && !prepared.lineage.Open(o.lineage_path)) {
+    return Refuse(prepared, prepared.lineage.Error());
+  }
   if (const int signal_number = PendingInterruption(); signal_number != 0) {
     prepared.trace.Discard();
     prepared.generations.Discard();
+    prepared.lineage.Discard();
     return Interrupted(signal_number);
   }
   return 0;
@@ -244,6 +255,7 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   RunnerOptions options = RunnerOptionsOf(o);
   options.provenance.script_digest = prepared.script_digest;
   Runner runner(prepared.script, std::move(options), &prepared.trace, &prepared.generations);
+  runner.RecordLineage(&prepared.lineage);
   ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
   HeadlessBackend& headless = backend.Headless();
   if (o.display_fault == DisplayFault::kRegister) headless.SetDriverAvailable(false);

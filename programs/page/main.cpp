@@ -19,6 +19,7 @@
 #include "harness/session_rig.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
+#include "programs/page/page_lineage.h"
 #include "sim/run_observer.h"
 #include "sim/settings_table.h"
 #include "sim/world.h"
@@ -140,7 +141,9 @@ int main() {
     page_recorder = rig.Recorder();
   }
   InstallBackend(&rig.Front());
-  SetRunObserver(&rig.Observers());
+  // The lineage first: it has seen everything by the time another watcher ends the program.
+  ObserverFan fan{&ThePageLineage().Recorder(), &rig.Observers()};
+  SetRunObserver(&fan);
   const int code = RunProgram();
   companions.ProgramEnded();
   SetRunObserver(nullptr);

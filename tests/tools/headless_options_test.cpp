@@ -81,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--trace-every", "2"},
                     kFullBuild,
                     "evofield-headless: --trace-every needs --trace"},
+        RefusedCase{"NewickGenerationWithoutNewick",
+                    {"--newick-generation", "2", "--lineage", "l.csv"},
+                    kFullBuild,
+                    "evofield-headless: --newick-generation needs --newick"},
+        RefusedCase{"NewickGenerationNotANumber",
+                    {"--newick", "t.nwk", "--newick-generation", "-1"},
+                    kFullBuild,
+                    "evofield-headless: --newick-generation: '-1' is not a whole number"},
         RefusedCase{"ToScriptWithoutReplay",
                     {"--to-script", "out"},
                     kFullBuild,
@@ -190,6 +198,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_EQ(o.until_generation, 3);
                                      EXPECT_EQ(o.frame_limit, 50);
                                    }},
+                      AcceptedCase{"LineageAndTheTreeOfTheEnd",
+                                   {"--lineage", "-", "--newick", "t.nwk"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.lineage_path, "-");
+                                     EXPECT_EQ(o.newick_path, "t.nwk");
+                                     EXPECT_EQ(o.newick_generation, -1);
+                                   }},
+                      AcceptedCase{
+                          "TheTreeOfAGeneration",
+                          {"--newick", "t.nwk", "--newick-generation", "0"},
+                          [](const HeadlessOptions& o) { EXPECT_EQ(o.newick_generation, 0); }},
                       AcceptedCase{"ScreenshotFramesSortedOnce",
                                    {"--screenshot-frames", "30,5,30", "--screenshot-dir", "shots"},
                                    [](const HeadlessOptions& o) {
