@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
   # building
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-  libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
+  libsdl2-dev libx11-dev libpng-dev libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd), movies
   # (giflib)
   libcairo2-dev libtomlplusplus-dev libzstd-dev libgif-dev

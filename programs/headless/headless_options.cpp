@@ -141,6 +141,10 @@ void AddOptions(CLI::App& app, Typed& typed) {
                  "compare two traces: the first frame, slot and field where they differ")
       ->expected(2)
       ->type_name("A B");
+  app.add_option("--verify-handin", o.verify_handin_path,
+                 "replay a student's hand-in file and check its table and its digest: one line, "
+                 "exit code 0 when verified, 4 when not")
+      ->type_name("FILE");
   app.add_flag("--summary", o.summary,
                "with --compare: also how the runs diverge (the frames that differ, and the "
                "largest difference of each field)");
@@ -272,6 +276,17 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
     std::ostringstream out, err;  // --help
     parsed.exit_code = app.exit(e, out, err);
     parsed.text = out.str();
+    return parsed;
+  }
+  if (!typed.options.verify_handin_path.empty()) {
+    const std::vector<CLI::Option*> given =
+        app.get_options([](const CLI::Option* option) { return option->count() > 0; });
+    if (given.size() != 1) {
+      parsed.exit_code = kBadUsage;
+      parsed.text = HeadlessMessage("--verify-handin takes no other option");
+      return parsed;
+    }
+    parsed.options = std::move(typed.options);
     return parsed;
   }
   if (!typed.options.compare.empty()) {

@@ -13,7 +13,9 @@ enum class DisplayFault { kNone, kRegister, kGraphics };
 struct HeadlessOptions {
   // Two traces to compare, and nothing else done; empty for a run.
   std::vector<std::string> compare;
-  bool summary = false;          // with compare: how the runs diverge, not only where
+  bool summary = false;  // with compare: how the runs diverge, not only where
+  // A student's hand-in to replay and check, and nothing else done; empty for a run.
+  std::string verify_handin_path;
   std::string script_path;       // "" for the one line 'key S'; "-" for standard input
   int64_t frame_limit = 1000;    // 0: no limit (a replay's default)
   int64_t until_generation = 0;  // 0: none

@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--compare", "a"},
                     kFullBuild,
                     "evofield-headless: --compare: At least 2 required but received 1"},
+        RefusedCase{"VerifyHandinAlone",
+                    {"--verify-handin", "ada.evofield-handin.json", "--frames", "10"},
+                    kFullBuild,
+                    "evofield-headless: --verify-handin takes no other option"},
         RefusedCase{"UnknownDisplayFault",
                     {"--display-fault", "sound"},
                     kFullBuild,
@@ -256,6 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--compare", "a", "b", "--frames", "x"},
                                    [](const HeadlessOptions& o) {
                                      EXPECT_EQ(o.compare, (std::vector<std::string>{"a", "b"}));
+                                   }},
+                      AcceptedCase{"VerifyHandin",
+                                   {"--verify-handin", "ada.evofield-handin.json"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.verify_handin_path, "ada.evofield-handin.json");
+                                     EXPECT_TRUE(o.replay_path.empty());
                                    }}),
     [](const auto& test) { return std::string(test.param.name); });
 
