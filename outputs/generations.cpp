@@ -5,6 +5,7 @@
 
 #include "outputs/json_text.h"
 #include "sim/creature.h"
+#include "sim/settings_table.h"
 
 namespace {
 
@@ -85,9 +86,9 @@ const std::vector<std::string>& GenerationColumns() {
         "run",          "frame",        "generation", "natives", "total_fitness",
         "avg_spd",      "avg_acc",      "avg_dll",    "avg_cll", "strangers",
         "fitness_best", "fitness_mean", "fitness_low"};
-    for (const char* gene : kGeneColumnNames) {
-      columns.push_back(std::string("mean_") + gene);
-      columns.push_back(std::string("sd_") + gene);
+    for (const GeneField& gene : kGeneNames) {
+      columns.push_back(std::string("mean_") + gene.column);
+      columns.push_back(std::string("sd_") + gene.column);
     }
     return columns;
   }();

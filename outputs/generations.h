@@ -45,9 +45,6 @@ GenerationRow MakeGenerationRow(int64_t run, int64_t frame, int64_t generation, 
 // The header's column names, in order: the first nine as they have always been, then the
 // strangers, the fitnesses and the mean and standard deviation of each gene.
 const std::vector<std::string>& GenerationColumns();
-// The gene names of the mean_ and sd_ columns, genes 0..6.
-inline constexpr std::array<const char*, 7> kGeneColumnNames = {"spd",  "rebound", "acc",  "dll",
-                                                                "hunt", "cll",     "clash"};
 
 // The CSV file; the header is written at Open.
 class GenerationsCsv {

@@ -6,30 +6,24 @@
 #include "outputs/charts.h"
 #endif
 #include "outputs/json_text.h"
-
-namespace {
-
-[[maybe_unused]] constexpr const char* kGeneTitles[7] = {"Spd",  "Rebound", "Acc",  "Dll",
-                                                         "Hunt", "Cll",     "Clash"};
-
-}  // namespace
+#include "sim/settings_table.h"
 
 std::string SettingsLine(const Settings& s) {
   std::string line;
-  const auto real = [&line](const char* name, double v) {
-    line += line.empty() ? "" : " ";
-    line += name;
-    line += '=';
-    AppendReal(line, v);
-  };
-  line = "PopulationSize=" + std::to_string(s.PopulationSize) +
-         " NeighbourCount=" + std::to_string(s.NeighbourCount);
-  real("EnergyFactor", s.EnergyFactor);
-  real("SafetyFactor", s.SafetyFactor);
-  real("SurvivorsPercent", s.SurvivorsPercent);
-  real("MutationFactor", s.MutationFactor);
-  real("MaxEnergyDose", s.MaxEnergyDose);
-  real("MaxSafetyDose", s.MaxSafetyDose);
+  // The edited settings, the two counts first.
+  for (const bool integers : {true, false}) {
+    for (const SettingField* field : EditedSettings()) {
+      if (field->Integer() != integers) continue;
+      line += line.empty() ? "" : " ";
+      line += field->name;
+      line += '=';
+      if (integers) {
+        line += std::to_string(s.*field->integer_member);
+      } else {
+        AppendReal(line, s.*field->real_member);
+      }
+    }
+  }
   return line;
 }
 
@@ -68,11 +62,10 @@ Status WriteGenerationPlot(const std::string& path, const std::vector<Generation
   }
   ChartPanel fitness{"Fitness of the ended generation", "fitness (points)", {}};
   std::vector<ChartPanel> genes;
-  for (const char* title : kGeneTitles) {
-    // Spd bounds a velocity and Rebound is one; the other genes are doses and factors.
-    const bool speed = std::string(title) == "Spd" || std::string(title) == "Rebound";
-    genes.push_back(
-        {title, std::string("mean ") + title + (speed ? " (pixels per frame)" : ""), {}});
+  for (const GeneField& gene : kGeneNames) {
+    const std::string unit =
+        std::string(gene.unit).empty() ? "" : std::string(" (") + gene.unit + ")";
+    genes.push_back({gene.title, std::string("mean ") + gene.title + unit, {}});
   }
   for (const GenerationRow& row : rows) {
     if (row.generation == 0) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "harness/interruption.h"
+#include "outputs/newick.h"
 #include "outputs/plot.h"
 #include "platform/backend.h"
 #include "platform/display.h"
@@ -25,7 +26,72 @@ Runner::Runner(const Script& script, RunnerOptions options, TraceWriter* trace,
   }
 }
 
+namespace {
+
+class NoRows : public LineageSink {
+ public:
+  void Add(const LineageRow& row) override { (void)row; }
+};
+
+}  // namespace
+
+void Runner::RecordLineage(LineageCsv* lineage) {
+  const bool tree = !options_.newick_path.empty();
+  if (lineage != nullptr && lineage->IsOpen()) {
+    lineage_csv_ = lineage;
+    lineage_output_ = std::make_unique<LineageOutput>(*lineage);
+    lineage_ = std::make_unique<LineageRecorder>(*lineage_output_, tree);
+    // The creatures alive at the end are its last rows, also in a run that was cut.
+    AddStream([this] {
+      lineage_->Finish();
+      return lineage_csv_->Close() ? Status() : Status::Failure(lineage_csv_->Error());
+    });
+  } else if (tree) {
+    lineage_discard_ = std::make_unique<NoRows>();
+    lineage_ = std::make_unique<LineageRecorder>(*lineage_discard_, tree);
+  }
+  if (tree) {
+    AddFinalFile("the tree",
+                 [this](const WholeFileAbandon& abandon) { return WriteNewick(abandon); });
+  }
+}
+
+void Runner::LineageOutput::Add(const LineageRow& row) {
+  if (!csv_.Add(row)) failed_ = true;
+}
+
+void Runner::EndIfLineageFailed() {
+  if (lineage_output_ && lineage_output_->Failed()) {
+    EndRun(EndReason::kError, lineage_csv_->Error());
+  }
+}
+
+Status Runner::WriteNewick(const WholeFileAbandon& abandon) {
+  const int64_t last = lineage_->Generation();
+  const int64_t generation = options_.newick_generation < 0 ? last : options_.newick_generation;
+  if (lineage_->Tree().empty()) {
+    return Status::Failure("--newick: no population was made, so there is no tree");
+  }
+  if (generation > last) {
+    return Status::Failure("--newick-generation: the last run reached generation " +
+                           std::to_string(last) + ", not " + std::to_string(generation));
+  }
+  return WriteWholeFile(options_.newick_path, NewickOfGeneration(lineage_->Tree(), generation),
+                        abandon)
+      .Within("newick: cannot write " + QuotedPath(options_.newick_path) + ": ");
+}
+
+void Runner::CreatureMade(const Creature& creature, const CreatureOrigin& origin) {
+  if (lineage_) lineage_->CreatureMade(creature, origin);
+}
+
+void Runner::CreatureDestroyed(const Creature& creature) {
+  if (lineage_) lineage_->CreatureDestroyed(creature);
+}
+
 void Runner::SetupScreenEntered() {
+  if (lineage_) lineage_->SetupScreenEntered();
+  EndIfLineageFailed();
   in_run_ = false;
 }
 
@@ -49,10 +115,13 @@ void Runner::PopulationCreated(const World& world) {
 }
 
 void Runner::GenerationEnding(const World& world) {
+  if (lineage_) lineage_->GenerationEnding(world);
   ended_generation_ = SummariseFitness(world);
 }
 
 void Runner::GenerationChanged(const World& world) {
+  if (lineage_) lineage_->GenerationChanged(world);
+  EndIfLineageFailed();
   ++generation_;
   changed_in_frame_ = frame_;
   // The frame goes on to be shown and traced; the run ends after it.
@@ -67,10 +136,12 @@ void Runner::GenerationChanged(const World& world) {
 }
 
 void Runner::FrameBegins(int64_t frame) {
+  if (lineage_) lineage_->FrameBegins(frame);
   frame_ = frame;
 }
 
 void Runner::FrameShown(int64_t frame, const World& world) {
+  EndIfLineageFailed();
   frames_shown_ = frame;
   const bool traced =
       options_.trace_every <= 1 || frame % options_.trace_every == 0 || changed_in_frame_ == frame;

@@ -13,6 +13,8 @@
 #include "harness/run_end.h"
 #include "harness/script_player.h"
 #include "outputs/generations.h"
+#include "outputs/lineage.h"
+#include "outputs/lineage_csv.h"
 #include "outputs/provenance.h"
 #include "outputs/trace.h"
 #include "platform/gif/gif_movie.h"
@@ -38,6 +40,10 @@ struct RunnerOptions {
   int64_t movie_first = 1;
   int64_t movie_last = INT64_MAX;
   int movie_scale = 1;
+  // The family tree in Newick at the end, of the natives of the last run's generation
+  // `newick_generation` (-1: of those alive at its end); "" for none.
+  std::string newick_path;
+  int64_t newick_generation = -1;
   Provenance provenance;  // its seed, frames and script digest
   int64_t stall_limit = ScriptPlayer::kDefaultStallLimit;
 };
@@ -50,12 +56,18 @@ class Runner : public RunObserver, public RunEnder {
 
   ScriptPlayer& Player() { return player_; }
 
+  // Records the lineage into `lineage` (open, or null for none) and, with a Newick path in
+  // the options, keeps the tree for it. Before the run; closed and written by Finish.
+  void RecordLineage(LineageCsv* lineage);
+
   void SetupScreenEntered() override;
   void PopulationCreated(const World& world) override;
   void GenerationEnding(const World& world) override;
   void GenerationChanged(const World& world) override;
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
+  void CreatureMade(const Creature& creature, const CreatureOrigin& origin) override;
+  void CreatureDestroyed(const Creature& creature) override;
 
   // Whether the picture of the frame being drawn can be captured, by the script, by
   // --screenshot-frames or by the movie: the runner's answer to the backend's PictureWanted.
@@ -98,6 +110,22 @@ class Runner : public RunObserver, public RunEnder {
   void WriteFinalFiles();
   bool InMovie(int64_t frame) const;
   Status WriteMovie(const WholeFileAbandon& abandon);
+  Status WriteNewick(const WholeFileAbandon& abandon);
+  void EndIfLineageFailed();
+
+  // Rows of the lineage to its file. Rows are written while creatures are destroyed, in the
+  // middle of the program's work, so a write that fails ends the run only at the next point
+  // where the program's records are whole (EndIfLineageFailed).
+  class LineageOutput : public LineageSink {
+   public:
+    explicit LineageOutput(LineageCsv& csv) : csv_(csv) {}
+    void Add(const LineageRow& row) override;
+    bool Failed() const { return failed_; }
+
+   private:
+    LineageCsv& csv_;
+    bool failed_ = false;
+  };
 
   ScriptPlayer player_;
   RunnerOptions options_;
@@ -108,6 +136,11 @@ class Runner : public RunObserver, public RunEnder {
   std::vector<std::function<Status()>> streams_;
   std::vector<std::pair<std::string, FinalFile>> final_files_;
   FitnessSummary ended_generation_;  // of the generation change under way
+  LineageCsv* lineage_csv_ = nullptr;
+  std::unique_ptr<LineageOutput> lineage_output_;
+  std::unique_ptr<LineageSink> lineage_discard_;  // for a Newick without a table
+  // Told first of everything, so it has seen what happened when an output ends the run.
+  std::unique_ptr<LineageRecorder> lineage_;
 
   int64_t run_ = 0;
   int64_t generation_ = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The fourteen settings as one JSON object under their own names, in the order in which
-// Settings declares them: the trace's start lines and the provenance files.
+// Settings declares them (sim/settings_table.h): the trace's start lines and the provenance
+// files.
 
 #include <string>
 

@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
   # building
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
-  libsdl2-dev libx11-dev libpng-dev libcli11-dev libgtest-dev libbenchmark-dev
+  libsdl2-dev libx11-dev libpng-dev libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
   # the charts (cairo), the sweep's experiment files (toml++), compressed traces (zstd), movies
   # (giflib)
   libcairo2-dev libtomlplusplus-dev libzstd-dev libgif-dev
@@ -24,6 +24,8 @@ packages=(
   # the Python package (python/): its readers, their tests, installing it, its notebook
   python3-pandas python3-numpy python3-zstandard python3-pytest python3-venv python3-pip
   python3-setuptools python3-matplotlib python3-ipykernel jupyter-nbconvert
+  # the lineage's Newick read back by a standard parser
+  python3-dendropy
   # the statistics of the sweep's tables checked against R's own tests
   r-base-core
   # the sweep through GNU parallel and through a one-node Slurm cluster that CI starts

@@ -4,6 +4,7 @@
 
 #include "platform/heap.h"
 #include "platform/random.h"
+#include "sim/run_observer.h"
 #include "sim/saturate.h"
 
 namespace {
@@ -65,19 +66,26 @@ Creature* Creature::InitWithGenome(const Genome& genome, const CreatureTemplate&
 }
 
 Creature* Creature::InitCrossover(const Creature& first, const Creature& second,
-                                  const CreatureTemplate& tmpl, ::Settings& settings) {
+                                  const CreatureTemplate& tmpl, ::Settings& settings,
+                                  int32_t* point) {
   Creature* creature = FromTemplate(tmpl);
   // The second parent always gives at least the last gene.
   const int32_t k = RandomInt(7);
+  if (point != nullptr) *point = k;
   for (int i = 0; i < 7; ++i) creature->Genes[i] = i < k ? first.Genes[i] : second.Genes[i];
   Place(*creature, settings);
   return creature;
 }
 
-void Creature::Mutate() {
+uint8_t Creature::Mutate() {
+  uint8_t replaced = 0;
   for (int i = 0; i < 7; ++i) {
-    if (Chance(Settings->MutationFactor)) Genes[i] = RandomGene(i);
+    if (Chance(Settings->MutationFactor)) {
+      Genes[i] = RandomGene(i);
+      replaced = static_cast<uint8_t>(replaced | (1u << i));
+    }
   }
+  return replaced;
 }
 
 int32_t Creature::FitnessOfScores() const {
@@ -91,6 +99,7 @@ void Creature::UpdateFitness() {
 }
 
 void Creature::Done() {
+  Observer().CreatureDestroyed(*this);
   HeapFree(Neighbours.entries, NeighbourBytes(*Settings));
   HeapDelete(this);
 }

@@ -35,16 +35,19 @@ class Creature {
   static Creature* InitRandom(const CreatureTemplate& tmpl, ::Settings& settings);
   static Creature* InitWithGenome(const Genome& genome, const CreatureTemplate& tmpl,
                                   ::Settings& settings);
+  // `point`, when given, receives k: genes 0..k-1 came from `first`, k..6 from `second`.
   static Creature* InitCrossover(const Creature& first, const Creature& second,
-                                 const CreatureTemplate& tmpl, ::Settings& settings);
+                                 const CreatureTemplate& tmpl, ::Settings& settings,
+                                 int32_t* point = nullptr);
 
   // Each gene: one Chance(MutationFactor); when it hits, one more draw for the new value.
-  void Mutate();
+  // Returns the genes replaced, bit i for gene i.
+  uint8_t Mutate();
   // Fitness := trunc(Energy * EnergyFactor + Safety * SafetyFactor), saturated to 32 bits.
   void UpdateFitness();
   // The fitness that UpdateFitness would store, leaving Fitness alone.
   int32_t FitnessOfScores() const;
-  // Frees the neighbour array and the creature itself.
+  // Tells the run observer, then frees the neighbour array and the creature itself.
   void Done();
 
   // Squared distance in whole pixels (differences truncated, 32-bit arithmetic).

@@ -101,9 +101,11 @@ void BreedChild(Creature*& slot, World& world) {
   const CreatureArray& creatures = *world.Creatures;
   const int32_t a = SelectParent(world);
   const int32_t b = SelectParent(world);  // may equal a
-  Creature* child =
-      Creature::InitCrossover(*creatures[a], *creatures[b], world.NativeTemplate, world.Settings);
-  child->Mutate();
+  CreatureOrigin origin{creatures[a], creatures[b]};
+  Creature* child = Creature::InitCrossover(*creatures[a], *creatures[b], world.NativeTemplate,
+                                            world.Settings, &origin.crossover_point);
+  origin.mutated_genes = child->Mutate();
+  Observer().CreatureMade(*child, origin);
   slot = child;
 }
 

@@ -6,6 +6,7 @@
 #include "sim/creature.h"
 #include "sim/frame_key.h"
 #include "sim/generation.h"
+#include "sim/run_observer.h"
 
 void CreatePopulation(World& world) {
   // Both arrays are discarded only with the whole heap, never singly.
@@ -14,7 +15,9 @@ void CreatePopulation(World& world) {
   CreatureArray& creatures = *world.Creatures;
   for (int32_t i = 1; i <= world.Settings.PopulationSize; ++i) {
     creatures[i] = Creature::InitRandom(world.NativeTemplate, world.Settings);
-    creatures[i]->Mutate();
+    CreatureOrigin origin;
+    origin.mutated_genes = creatures[i]->Mutate();
+    Observer().CreatureMade(*creatures[i], origin);
   }
   AssignNeighbours(world);
   UpdateGeneStats(world);
@@ -39,6 +42,7 @@ void AddStranger(World& world) {
     ++world.Settings.PopulationSize;
     (*world.Creatures)[world.Settings.PopulationSize] =
         Creature::InitWithGenome(world.StrangerGenome, world.StrangerTemplate, world.Settings);
+    Observer().CreatureMade(*(*world.Creatures)[world.Settings.PopulationSize], CreatureOrigin{});
   }
   // A full population still gets new neighbours.
   AssignNeighbours(world);

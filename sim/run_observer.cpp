@@ -44,3 +44,9 @@ void ObserverFan::FrameShown(int64_t frame, const World& world) {
 void ObserverFan::ProgramEnded() {
   for (RunObserver* o : observers_) o->ProgramEnded();
 }
+void ObserverFan::CreatureMade(const Creature& creature, const CreatureOrigin& origin) {
+  for (RunObserver* o : observers_) o->CreatureMade(creature, origin);
+}
+void ObserverFan::CreatureDestroyed(const Creature& creature) {
+  for (RunObserver* o : observers_) o->CreatureDestroyed(creature);
+}

@@ -6,7 +6,17 @@
 #include <initializer_list>
 #include <vector>
 
+class Creature;
 struct World;
+
+// How a creature came into the population, told as it is made: what a family tree needs and
+// the creature record does not keep.
+struct CreatureOrigin {
+  const Creature* first_parent = nullptr;  // both null for a creature made without parents
+  const Creature* second_parent = nullptr;
+  int32_t crossover_point = -1;  // genes 0..k-1 from the first parent; -1 without a crossover
+  uint8_t mutated_genes = 0;     // bit i set: mutation replaced gene i
+};
 
 class RunObserver {
  public:
@@ -32,6 +42,15 @@ class RunObserver {
   }
   // The user quit at a setup screen: the main loop has returned.
   virtual void ProgramEnded() {}
+  // A creature has been made (and, for a native, mutated): a native of a new population, a
+  // child of a generation change (also one bred only to be discarded for a survivor), or a
+  // stranger. Its genes are final; it is not yet in its slot.
+  virtual void CreatureMade(const Creature& creature, const CreatureOrigin& origin) {
+    (void)creature;
+    (void)origin;
+  }
+  // A creature is about to be destroyed one by one (not with the whole population).
+  virtual void CreatureDestroyed(const Creature& creature) { (void)creature; }
 };
 
 // Several watchers, each told in the order given; null entries are skipped. Every
@@ -48,6 +67,8 @@ class ObserverFan : public RunObserver {
   void FrameBegins(int64_t frame) override;
   void FrameShown(int64_t frame, const World& world) override;
   void ProgramEnded() override;
+  void CreatureMade(const Creature& creature, const CreatureOrigin& origin) override;
+  void CreatureDestroyed(const Creature& creature) override;
 
  private:
   std::vector<RunObserver*> observers_;

@@ -5,6 +5,7 @@
 #include "platform/bits_of.h"
 #include "platform/random.h"
 #include "sim/creature.h"
+#include "sim/settings_table.h"
 #include "sim/world.h"
 
 namespace {
@@ -38,20 +39,13 @@ class Fnv {
 };
 
 void AddSettings(Fnv& h, const Settings& s) {
-  h.Int(s.FieldWidth);
-  h.Int(s.FieldHeight);
-  h.Real(s.EnergyFactor);
-  h.Real(s.SafetyFactor);
-  h.Real(s.SurvivorsPercent);
-  h.Real(s.MutationFactor);
-  h.Real(s.MaxEnergyDose);
-  h.Real(s.MaxSafetyDose);
-  h.Real(s.DriftAcceleration);
-  h.Int(s.PopulationSize);
-  h.Int(s.NeighbourCount);
-  h.Int(s.ContactRangeSq);
-  h.Real(s.StrangerIdleDose);
-  h.Real(s.StrangerContactDose);
+  for (const SettingField& field : kSettingsTable) {
+    if (field.Integer()) {
+      h.Int(s.*field.integer_member);
+    } else {
+      h.Real(s.*field.real_member);
+    }
+  }
 }
 
 void AddTemplate(Fnv& h, const CreatureTemplate& t) {

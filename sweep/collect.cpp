@@ -12,6 +12,7 @@
 #include "platform/whole_file.h"
 #include "sim/world.h"
 #include "sweep/data_package.h"
+#include "sweep/diversity_table.h"
 #include "sweep/statistics.h"
 
 namespace {
@@ -42,17 +43,8 @@ bool ReadLines(const std::filesystem::path& path, std::vector<std::string>& line
 std::string DefaultText(int index) {
   World world{};
   SetDefaults(world);
-  const Settings& s = world.Settings;
-  const double values[kGridSettings] = {s.EnergyFactor,
-                                        s.SafetyFactor,
-                                        s.SurvivorsPercent,
-                                        s.MutationFactor,
-                                        s.MaxEnergyDose,
-                                        s.MaxSafetyDose,
-                                        static_cast<double>(s.PopulationSize),
-                                        static_cast<double>(s.NeighbourCount)};
   std::string text;
-  AppendReal(text, values[index]);
+  AppendReal(text, kGridSettingsInOrder[static_cast<size_t>(index)]->ValueIn(world.Settings));
   return text;
 }
 
@@ -114,6 +106,17 @@ std::string SettingText(const RunPlan& plan, int index) {
   return text;
 }
 
+std::string CombinationLabel(const Experiment& e, const RunPlan& plan) {
+  std::string label;
+  for (int i = 0; i < kGridSettings; ++i) {
+    if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
+    if (!label.empty()) label += ' ';
+    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
+             SettingText(plan, i);
+  }
+  return label.empty() ? "all runs" : label;
+}
+
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text) {
   const Status written = WriteWholeFile(path.string(), text);
   return written ? "" : "cannot write '" + path.string() + "': " + written.Message();
@@ -137,7 +140,7 @@ std::string Comparisons(const Experiment& e, int compared, const std::vector<std
                         const std::vector<RunValues>& runs, std::vector<std::string>& header) {
   header = {"setting", "value_a", "value_b"};
   for (int i = 0; i < kGridSettings; ++i) {
-    if (i != compared) header.push_back(kGridSettingsInOrder[static_cast<size_t>(i)].name);
+    if (i != compared) header.push_back(kGridSettingsInOrder[static_cast<size_t>(i)]->name);
   }
   for (const char* c : {"measure", "generation", "n_a", "n_b", "mean_a", "mean_b", "difference",
                         "welch_t", "welch_df", "welch_p", "wilcox_w", "wilcox_p", "cohens_d"}) {
@@ -163,7 +166,7 @@ std::string Comparisons(const Experiment& e, int compared, const std::vector<std
       }
     }
   }
-  const std::string setting = kGridSettingsInOrder[static_cast<size_t>(compared)].name;
+  const std::string setting = kGridSettingsInOrder[static_cast<size_t>(compared)]->name;
   for (const std::string& others : order) {
     const std::vector<int64_t>& combinations = by_others[others];
     for (size_t va = 0; va < values.size(); ++va) {
@@ -240,10 +243,10 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
   }
 
   std::vector<std::string> tidy_header = {"task"}, summary_header, long_header = {"task"};
-  for (const GridSetting& s : kGridSettingsInOrder) {
-    tidy_header.emplace_back(s.name);
-    summary_header.emplace_back(s.name);
-    long_header.emplace_back(s.name);
+  for (const SettingField* s : kGridSettingsInOrder) {
+    tidy_header.emplace_back(s->name);
+    summary_header.emplace_back(s->name);
+    long_header.emplace_back(s->name);
   }
   tidy_header.emplace_back("seed");
   for (const std::string& c : columns) tidy_header.push_back(c);
@@ -303,13 +306,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       }
     }
     SummaryGroup group;
-    for (int i = 0; i < kGridSettings; ++i) {
-      if (e.grid[static_cast<size_t>(i)].size() < 2) continue;
-      if (!group.label.empty()) group.label += ' ';
-      group.label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" +
-                     SettingText(first, i);
-    }
-    if (group.label.empty()) group.label = "all runs";
+    group.label = CombinationLabel(e, first);
     for (int i = 0; i < kGridSettings; ++i) {
       group.values[static_cast<size_t>(i)] = SettingText(first, i);
     }
@@ -356,6 +353,12 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       {"long", "long.csv",
        "the generations table in long form: a row per run, generation and column with a value",
        long_header}};
+  if (e.lineage) {
+    tables.push_back({"diversity", "diversity.csv",
+                      "per run and generation, the first-population natives that the "
+                      "generation's natives still descend from through first parents",
+                      DiversityColumns()});
+  }
   std::string tests;
   if (compared >= 0) {
     std::vector<std::string> tests_header;
@@ -374,6 +377,7 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
     if (result.error.empty()) result.error = WriteWhole(dir / name, *text);
   }
   if (result.error.empty() && compared >= 0) result.error = WriteWhole(dir / "tests.csv", tests);
+  if (result.error.empty() && e.lineage) result.error = CollectDiversity(e, dir, result.diversity);
   if (result.error.empty()) {
     result.error = WriteWhole(dir / "datapackage.json",
                               DataPackageJson(dir.filename().string(), title, tables));

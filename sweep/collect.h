@@ -36,13 +36,15 @@ struct Collected {
   // With `generations`: runs that ended at the frame limit before that generation.
   std::vector<int64_t> short_of_generations;
   std::vector<SummaryGroup> groups;
+  // With `lineage`: per combination, the course of first_ancestors (diversity.csv).
+  std::vector<SummaryGroup> diversity;
   std::string error;  // "" when the tables were written
 };
 
 // `charted`: the runner columns whose courses the result keeps for the charts.
 // `compared`: the index of the setting in kGridSettingsInOrder whose values tests.csv
 // compares, or -1 for none. Writes generations.csv, summary.csv, long.csv, tests.csv (when
-// compared) and datapackage.json.
+// compared), diversity.csv (with `lineage`) and datapackage.json.
 Collected CollectRuns(const Experiment& experiment, const std::filesystem::path& dir,
                       const std::vector<std::string>& charted, int compared = -1);
 
@@ -52,6 +54,10 @@ bool RunComplete(const std::filesystem::path& dir, int64_t task);
 
 // The text of a setting for a run: as typed, or the default's when the grid leaves it out.
 std::string SettingText(const RunPlan& plan, int index);
+
+// The settings that vary between the experiment's combinations, as a chart's legend names
+// them ("MutationFactor=0.1 SafetyFactor=2"; "all runs" when none does).
+std::string CombinationLabel(const Experiment& experiment, const RunPlan& plan);
 
 // Writes `text` to `path` through a temporary name beside it; "" or the reason of a fault.
 std::string WriteWhole(const std::filesystem::path& path, const std::string& text);

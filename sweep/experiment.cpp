@@ -3,8 +3,8 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +12,7 @@
 #include "outputs/generations.h"
 #include "platform/gif/gif_movie.h"
 #include "platform/random.h"
+#include "platform/real_text.h"
 #include "sweep/run_script.h"
 #include "ui/editor.h"
 #include "ui/setting_rows.h"
@@ -92,14 +93,14 @@ std::vector<uint32_t> Seeds(const toml::node& node) {
   return seeds;
 }
 
-SettingValue Value(const toml::node& node, const std::string& key, const SettingRow& row) {
+SettingValue Value(const toml::node& node, const std::string& key, const SettingField& row) {
   SettingValue v;
   if (const auto whole = node.value_exact<int64_t>()) {
     v.value = static_cast<double>(*whole);
     v.text = std::to_string(*whole);
     if (static_cast<int64_t>(v.value) != *whole) Throw(node, key, "is too large");
   } else if (const auto real = node.value_exact<double>()) {
-    if (row.integer) Throw(node, key, "takes whole numbers only");
+    if (row.Integer()) Throw(node, key, "takes whole numbers only");
     if (!std::isfinite(*real)) Throw(node, key, "is not a finite number");
     v.value = *real;
     v.text = EditorText(*real);
@@ -130,10 +131,10 @@ void ReadSettings(const toml::node& node, Experiment& e) {
     const std::string key = "settings." + std::string(name.str());
     int index = -1;
     for (int i = 0; i < kGridSettings; ++i) {
-      if (name.str() == kGridSettingsInOrder[static_cast<size_t>(i)].name) index = i;
+      if (name.str() == kGridSettingsInOrder[static_cast<size_t>(i)]->name) index = i;
     }
     if (index < 0) Throw(value, key, "is not one of the eight settings");
-    const SettingRow& row = Row(kGridSettingsInOrder[static_cast<size_t>(index)].row);
+    const SettingField& row = *kGridSettingsInOrder[static_cast<size_t>(index)];
     std::vector<SettingValue>& values = e.grid[static_cast<size_t>(index)];
     if (const toml::array* list = value.as_array()) {
       for (const toml::node& item : *list) {
@@ -184,7 +185,7 @@ void ReadChart(const toml::node& node, Experiment& e) {
     } else if (name.str() == "facet") {
       const auto facet = value.value_exact<std::string>();
       for (int i = 0; facet && i < kGridSettings; ++i) {
-        if (*facet == kGridSettingsInOrder[static_cast<size_t>(i)].name) c.facet = i;
+        if (*facet == kGridSettingsInOrder[static_cast<size_t>(i)]->name) c.facet = i;
       }
       if (c.facet < 0) Throw(value, key, "is not one of the eight settings");
     } else {
@@ -249,6 +250,8 @@ constexpr Key kKeys[] = {
                "is not a whole number from 1 to " + std::to_string(GifMovie::kMaxFramesPerPicture));
        }
      }},
+    {"lineage",
+     [](const toml::node& n, const std::string& k, Experiment& e) { e.lineage = Flag(n, k); }},
     {"settings",
      [](const toml::node& n, const std::string&, Experiment& e) { ReadSettings(n, e); }},
     {"chart", [](const toml::node& n, const std::string&, Experiment& e) { ReadChart(n, e); }},
@@ -349,6 +352,29 @@ void Read(const toml::table& root, Experiment& e) {
 
 }  // namespace
 
+std::string FixedNotation(const std::string& shortest) {
+  const size_t e = shortest.find('e');
+  if (e == std::string::npos) return shortest;
+  const bool negative = shortest[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (shortest[i] != '.') digits += shortest[i];
+  }
+  // d.ddd * 10^exponent: the point goes after digit 1 + exponent.
+  const long point = 1 + std::strtol(shortest.c_str() + e + 1, nullptr, 10);
+  const long count = static_cast<long>(digits.size());
+  std::string text = negative ? "-" : "";
+  if (point <= 0) {
+    text += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    text += digits + std::string(static_cast<size_t>(point - count), '0');
+  } else {
+    text += digits.substr(0, static_cast<size_t>(point)) + "." +
+            digits.substr(static_cast<size_t>(point));
+  }
+  return text;
+}
+
 bool IsSlurmTime(const std::string& text) {
   const size_t first = text.find(':');
   if (first == 0 || first == std::string::npos || first > 6) return false;
@@ -362,10 +388,18 @@ bool IsSlurmTime(const std::string& text) {
 }
 
 std::string EditorText(double value) {
+#if defined(EVOFIELD_HAS_REAL_CHARCONV)
   char buffer[400];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+#else
+  // Every double from 2^53 on is whole, and its exact digits are as short as any other.
+  if (std::fabs(value) >= 9007199254740992.0) {
+    return (value < 0 ? "-" : "") + WholeRealText(std::fabs(value));
+  }
+  return FixedNotation(ShortestRealText(value));
+#endif
 }
 
 namespace {

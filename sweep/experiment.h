@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/settings_table.h"
+
 // One value of a setting as the experiment gives it.
 struct SettingValue {
   double value = 0;
@@ -15,21 +17,9 @@ struct SettingValue {
 };
 
 // The eight settings of the setup screen, in the order in which Settings declares them.
-inline constexpr int kGridSettings = 8;
-struct GridSetting {
-  const char* name;  // as Settings spells it
-  int32_t row;       // its row on the setup screen, from 1
-};
-inline constexpr std::array<GridSetting, kGridSettings> kGridSettingsInOrder = {{
-    {"EnergyFactor", 3},
-    {"SafetyFactor", 4},
-    {"SurvivorsPercent", 5},
-    {"MutationFactor", 8},
-    {"MaxEnergyDose", 6},
-    {"MaxSafetyDose", 7},
-    {"PopulationSize", 1},
-    {"NeighbourCount", 2},
-}};
+inline constexpr int kGridSettings = kEditedSettingCount;
+inline constexpr std::array<const SettingField*, kGridSettings> kGridSettingsInOrder =
+    EditedSettings();
 
 // Replicate k of an experiment with `replicates` starts k times this many draws after
 // state 0, so two replicates share draws only when a run makes more than this many.
@@ -61,6 +51,7 @@ struct Experiment {
   // movie_every.
   bool movie = false;
   int64_t movie_every = 1;
+  bool lineage = false;  // each run writes its lineage (runs/I/lineage.csv)
   // Per grid setting, the values given; empty for a setting left out, which keeps its
   // default and is not typed.
   std::array<std::vector<SettingValue>, kGridSettings> grid;
@@ -101,3 +92,7 @@ bool IsSlurmTime(const std::string& text);
 // The text of the real `value` as the editor takes it: the shortest fixed-point form that
 // reads back as the same double.
 std::string EditorText(double value);
+
+// A text of ShortestRealText's in fixed notation ("1e-05" is "0.00001"): EditorText where
+// the library has no floating-point to_chars.
+std::string FixedNotation(const std::string& shortest);

@@ -4,6 +4,7 @@
 
 #include "outputs/charts.h"
 #include "outputs/generations.h"
+#include "sim/settings_table.h"
 #include "sweep/measures.h"
 
 namespace {
@@ -22,6 +23,7 @@ std::string GeneName(const std::string& column) {
 
 std::string Title(const std::string& column) {
   if (column == "fitness_mean") return "Mean fitness of the ended generation";
+  if (column == "first_ancestors") return "First-population ancestors still represented";
   if (column == "fitness_best") return "Best fitness of the ended generation";
   if (column == "fitness_low") return "Lowest fitness of the ended generation";
   const std::string gene = GeneName(column);
@@ -56,7 +58,7 @@ std::string LabelWithout(const Experiment& e, const SummaryGroup& g, int facet) 
   for (int i = 0; i < kGridSettings; ++i) {
     if (i == facet || e.grid[static_cast<size_t>(i)].size() < 2) continue;
     if (!label.empty()) label += ' ';
-    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) + "=" +
+    label += std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) + "=" +
              g.values[static_cast<size_t>(i)];
   }
   return label.empty() ? "all runs" : label;
@@ -67,12 +69,19 @@ std::string LabelWithout(const Experiment& e, const SummaryGroup& g, int facet) 
 std::vector<std::string> ChartedColumns(const Experiment& e) {
   if (!e.chart.columns.empty()) return e.chart.columns;
   std::vector<std::string> columns = {"fitness_mean"};
-  for (const char* gene : kGeneColumnNames) columns.push_back(std::string("mean_") + gene);
+  for (const GeneField& gene : kGeneNames) columns.push_back(std::string("mean_") + gene.column);
   return columns;
 }
 
 std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& e,
                                   const std::vector<SummaryGroup>& groups) {
+  return WriteGroupCharts(dir, e, groups, ChartedColumns(e), "chart");
+}
+
+std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment& e,
+                             const std::vector<SummaryGroup>& groups,
+                             const std::vector<std::string>& columns,
+                             const std::string& file_name) {
   Chart chart;
   chart.title = !e.description.empty() ? e.description : "Experiment " + dir.filename().string();
   const size_t seeds = e.seeds.size();
@@ -84,7 +93,7 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
   for (int i = 0; i < kGridSettings; ++i) {
     const auto& values = e.grid[static_cast<size_t>(i)];
     if (values.size() == 1) {
-      chart.subtitle += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(i)].name) +
+      chart.subtitle += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(i)]->name) +
                         "=" + values.front().text;
     }
   }
@@ -120,12 +129,11 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
     chart.rows_share_axis = true;
   }
   bool changed = false;
-  const std::vector<std::string> columns = ChartedColumns(e);
   for (size_t c = 0; c < columns.size(); ++c) {
     for (const std::string& facet_value : facet_values) {
       ChartPanel panel{Title(columns[c]), AxisTitle(columns[c]), {}};
       if (facet >= 0) {
-        panel.title += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(facet)].name) +
+        panel.title += ", " + std::string(kGridSettingsInOrder[static_cast<size_t>(facet)]->name) +
                        "=" + facet_value;
       }
       for (size_t g = 0; g < groups.size(); ++g) {
@@ -150,8 +158,8 @@ std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experi
     }
   }
   if (!changed) chart.empty_note = "No generation change in any run: nothing to chart.";
-  for (const char* name : {"chart.svg", "chart.png"}) {
-    const std::string path = (dir / name).string();
+  for (const char* suffix : {".svg", ".png"}) {
+    const std::string path = (dir / (file_name + suffix)).string();
     const Status written = WriteChart(chart, path);
     if (!written) return "cannot write '" + path + "': " + written.Message();
   }

@@ -18,3 +18,9 @@ std::vector<std::string> ChartedColumns(const Experiment& experiment);
 // Writes DIR/chart.svg and DIR/chart.png. Returns "" or the reason of a fault.
 std::string WriteExperimentCharts(const std::filesystem::path& dir, const Experiment& experiment,
                                   const std::vector<SummaryGroup>& groups);
+
+// The same charts of other columns, each group's series c the course of columns[c], into
+// DIR/FILE_NAME.svg and .png (the diversity of sweep/diversity_table.h).
+std::string WriteGroupCharts(const std::filesystem::path& dir, const Experiment& experiment,
+                             const std::vector<SummaryGroup>& groups,
+                             const std::vector<std::string>& columns, const std::string& file_name);

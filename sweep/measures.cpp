@@ -4,26 +4,22 @@
 #include <utility>
 
 #include "outputs/generations.h"
+#include "sim/settings_table.h"
 #include "sweep/experiment.h"
 
 namespace {
 
-struct Gene {
-  const char* name;  // as in the columns: mean_spd
-  const char* says;
-  const char* unit;
-};
-// The seven genes in the creature's order, as the columns name them.
-constexpr std::array<Gene, 7> kGenes = {{
-    {"spd", "the bound on each component of a creature's velocity", "pixels per frame"},
-    {"rebound", "the speed a creature is given away from a wall it comes near", "pixels per frame"},
-    {"acc", "the factor applied to every steering dose", ""},
-    {"dll", "the steering dose toward a native neighbour out of contact", ""},
-    {"hunt", "the steering dose toward a stranger neighbour out of contact", ""},
-    {"cll", "the steering dose toward a neighbour of the same kind in contact (negative: a push)",
-     ""},
-    {"clash", "the steering dose toward a neighbour of the other kind in contact", ""},
+// What each of the seven genes does, in the creature's order (kGeneNames).
+constexpr std::array<const char*, 7> kGeneSays = {{
+    "the bound on each component of a creature's velocity",
+    "the speed a creature is given away from a wall it comes near",
+    "the factor applied to every steering dose",
+    "the steering dose toward a native neighbour out of contact",
+    "the steering dose toward a stranger neighbour out of contact",
+    "the steering dose toward a neighbour of the same kind in contact (negative: a push)",
+    "the steering dose toward a neighbour of the other kind in contact",
 }};
+static_assert(kGeneSays.size() == kGeneNames.size());
 
 }  // namespace
 
@@ -51,23 +47,27 @@ Measure MeasureOf(const std::string& column) {
       {"fitness_low",
        {"the lowest fitness of the generation that ended (empty in generation 0)", "points",
         "integer"}},
+      {"first_ancestors",
+       {"the first-population natives that the generation's natives still descend from through "
+        "first parents",
+        "creatures", "integer"}},
       {"measure", {"the name of the runner's column whose value this is", "", "string"}},
       {"value", {"the value of that column", "", "number"}},
   };
   for (const auto& [name, measure] : kFixed) {
     if (column == name) return measure;
   }
-  for (const GridSetting& s : kGridSettingsInOrder) {
-    if (column == s.name) {
-      const bool whole = column == "PopulationSize" || column == "NeighbourCount";
-      return {std::string("the setting ") + s.name + " of the run", "",
-              whole ? "integer" : "number"};
+  for (const SettingField* s : kGridSettingsInOrder) {
+    if (column == s->name) {
+      return {std::string("the setting ") + s->name + " of the run", "",
+              s->Integer() ? "integer" : "number"};
     }
   }
-  for (const Gene& g : kGenes) {
-    const std::string name = g.name;
+  for (size_t i = 0; i < kGeneNames.size(); ++i) {
+    const GeneField& g = kGeneNames[i];
+    const std::string name = g.column;
     if (column == "avg_" + name || column == "mean_" + name) {
-      return {"the mean " + name + " gene of the natives: " + g.says, g.unit, "number"};
+      return {"the mean " + name + " gene of the natives: " + kGeneSays[i], g.unit, "number"};
     }
     if (column == "sd_" + name) {
       return {"the population standard deviation of the " + name + " gene of the natives", g.unit,

@@ -61,11 +61,11 @@ std::string RunScript(const Experiment& e, const RunPlan& plan) {
   for (int32_t row = 1; row <= kRowCount; ++row) {
     for (int i = 0; i < kGridSettings; ++i) {
       const auto& value = plan.values[static_cast<size_t>(i)];
-      if (kGridSettingsInOrder[static_cast<size_t>(i)].row != row || !value) continue;
+      if (kGridSettingsInOrder[static_cast<size_t>(i)]->row != row || !value) continue;
       out += "key ";
       out += kHotKeys[row - 1];
       out += "            # ";
-      out += kGridSettingsInOrder[static_cast<size_t>(i)].name;
+      out += kGridSettingsInOrder[static_cast<size_t>(i)]->name;
       out += '\n';
       const size_t shown = ValueText(defaults.Settings, row).size();
       for (size_t k = 0; k < shown; ++k) out += "key BACKSPACE\n";

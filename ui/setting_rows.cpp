@@ -7,16 +7,15 @@
 
 namespace {
 
-// "Survivers percent:" is spelled as the program has always shown it.
 const std::array<SettingRow, kRowCount> kRows = {{
-    {"Population Size:", 1, true, 0, 2, 35, &Settings::PopulationSize, nullptr},
-    {"Num of neighbors:", 1, true, 0, 1, 10, &Settings::NeighbourCount, nullptr},
-    {"Energy factor:", 1, false, 0, -100000, 100000, nullptr, &Settings::EnergyFactor},
-    {"Safety factor:", 2, false, 0, -100000, 100000, nullptr, &Settings::SafetyFactor},
-    {"Survivers percent:", 2, false, 3, 0, 1, nullptr, &Settings::SurvivorsPercent},
-    {"Max energy dose:", 8, false, 3, -100000, 100000, nullptr, &Settings::MaxEnergyDose},
-    {"Max safety dose:", 7, false, 3, -100000, 100000, nullptr, &Settings::MaxSafetyDose},
-    {"Mutation factor:", 1, false, 3, 0, 1, nullptr, &Settings::MutationFactor},
+    {SettingOfRow(1), 1, 0},
+    {SettingOfRow(2), 1, 0},
+    {SettingOfRow(3), 1, 0},
+    {SettingOfRow(4), 2, 0},
+    {SettingOfRow(5), 2, 3},
+    {SettingOfRow(6), 8, 3},
+    {SettingOfRow(7), 7, 3},
+    {SettingOfRow(8), 1, 3},
 }};
 
 }  // namespace
@@ -27,17 +26,18 @@ const SettingRow& Row(int32_t i) {
 
 std::string ValueText(const Settings& settings, int32_t i) {
   const SettingRow& row = Row(i);
-  if (row.integer) return std::to_string(settings.*row.integer_field);
-  return FixedText(settings.*row.real_field, row.decimals);
+  const SettingField& setting = row.setting;
+  if (setting.Integer()) return std::to_string(settings.*setting.integer_member);
+  return FixedText(settings.*setting.real_member, row.decimals);
 }
 
 void StoreValue(Settings& settings, int32_t i, double value) {
-  const SettingRow& row = Row(i);
-  if (value < row.minimum) value = row.minimum;
-  if (value > row.maximum) value = row.maximum;
-  if (row.integer) {
-    settings.*row.integer_field = TruncToInt32(value);
+  const SettingField& setting = Row(i).setting;
+  if (value < setting.minimum) value = setting.minimum;
+  if (value > setting.maximum) value = setting.maximum;
+  if (setting.Integer()) {
+    settings.*setting.integer_member = TruncToInt32(value);
   } else {
-    settings.*row.real_field = value;
+    settings.*setting.real_member = value;
   }
 }

@@ -4,19 +4,16 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/settings_table.h"
 #include "sim/world.h"
 
-inline constexpr int32_t kRowCount = 8;
+inline constexpr int32_t kRowCount = kEditedSettingCount;
 
+// A row's setting (its label, range and member) and how the screen shows it.
 struct SettingRow {
-  const char* label;
-  int32_t marked_letter;  // place (from 1) of the label's letter that gets the underline mark
-  bool integer;           // integer rows edit a signed 32-bit setting, the others a Real
-  int decimals;           // digits after the point in the value text of a real row
-  double minimum;
-  double maximum;
-  int32_t Settings::*integer_field;
-  double Settings::*real_field;
+  const SettingField& setting;  // integer rows edit a signed 32-bit setting, the others a Real
+  int32_t marked_letter;        // place (from 1) of the label's letter that gets the underline mark
+  int decimals;                 // digits after the point in the value text of a real row
 };
 
 // Row 1 first; one hot key per row.

@@ -43,7 +43,7 @@ void DrawScreen(const World& world) {
   DrawLine(kDividerX, 0, kDividerX, kScreenHeight - 1);
   for (int32_t i = 1; i <= kRowCount; ++i) {
     const ValuePosition label = LabelPosition(i);
-    DrawText(label.x, label.y, Row(i).label);
+    DrawText(label.x, label.y, Row(i).setting.label);
     const ValuePosition mark = MarkPosition(i);
     DrawText(mark.x, mark.y, "_");
   }

@@ -12,7 +12,6 @@ const kScreenshotControl = 6;  // HostControl::kScreenshot
 const kPauseEvent = 0, kStepEvent = 1, kSpeedNormal = 4, kSpeedFour = 5, kSpeedFastest = 6;
 const kWebShift = 1, kWebCtrl = 2, kWebAlt = 4, kWebNumLock = 8, kWebRepeat = 16,
       kWebAltGraph = 32, kWebMeta = 64;
-const kGeneNames = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];
 const kFieldWidth = 476;  // the field ends at the divider
 
 const $ = (id) => document.getElementById(id);
@@ -26,6 +25,8 @@ let page = null;      // what the instance calls (Module.evofieldPage)
 let lastStatus = null;
 let selected = null;  // the inspected creature's id
 let chartDrawn = -1;
+let geneNames = [];         // as the program names the genes
+let chartedGeneNames = [];  // the genes of the chart's four averages
 let leftFullscreenAt = -1e9;
 let textShownAt = -1e9;
 
@@ -161,6 +162,7 @@ function drawOverlay() {
 function showInspector() {
   const box = $("inspector");
   const c = selected === null ? null : creatures().find((k) => k.id === selected);
+  showLineage(c || null);  // web/lineage.js
   if (!c) {
     box.hidden = true;
     if (selected !== null) {
@@ -172,7 +174,7 @@ function showInspector() {
   box.hidden = false;
   $("inspector-slot").textContent = c.slot + (c.kind === 0 ? " (native)" : " (stranger)");
   const rows = [["Kind", c.kind === 0 ? "native" : "stranger"]];
-  c.genes.forEach((v, i) => rows.push([kGeneNames[i], v.toFixed(4)]));
+  c.genes.forEach((v, i) => rows.push([geneNames[i], v.toFixed(4)]));
   rows.push(["Energy", c.energy], ["Safety", c.safety], ["Fitness", c.fitness],
             ["Position", c.x.toFixed(1) + ", " + c.y.toFixed(1)],
             ["Speed", Math.hypot(c.vx, c.vy).toFixed(3) + " (" + c.vx.toFixed(3) + ", " +
@@ -229,7 +231,7 @@ function drawChart() {
   }
   for (let k = 0; k < 4; ++k) line(points.map((p) => p[2 + k]), top, colours[k]);
   line(points.map((p) => p[6]), bottom, "#ffffff");
-  ["Spd", "Acc", "Dll", "Cll"].forEach((name, k) => {
+  chartedGeneNames.forEach((name, k) => {
     g.fillStyle = colours[k];
     g.fillText(name, 2, 14 + k * 14);
   });
@@ -468,6 +470,9 @@ function start(options = {}) {
   // A fresh instance for every start: the whole initial state, as in a fresh page.
   createEvofield({evofieldPage: page}).then((instance) => {
     program = instance;
+    geneNames = Array.from({length: program._evofield_gene_count()},
+                           (_, i) => program.UTF8ToString(program._evofield_gene_name(i)));
+    chartedGeneNames = [0, 1, 2, 3].map((k) => geneNames[program._evofield_chart_gene(k)]);
   }, (error) => {
     showMessage("The program could not be started here: " + escapeHtml(String(error)));
   });
@@ -558,6 +563,7 @@ function wire() {
     file.text().then((text) => start({session: text}));
     e.target.value = "";
   });
+  wireLineage();  // web/lineage.js
   $("inspector-close").addEventListener("click", () => {
     selected = null;
     showInspector();

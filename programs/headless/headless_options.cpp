@@ -20,6 +20,7 @@ struct Typed {
   std::string seed = "0";
   std::string trace_every = "1";
   std::string until_generation;
+  std::string newick_generation;
   std::string screenshot_frames;
   std::string movie_every = "1";
   std::string movie_frames;
@@ -29,6 +30,7 @@ struct Typed {
   const char* movie_detail_given = nullptr;
   bool frames_given = false;
   bool until_generation_given = false;
+  bool newick_generation_given = false;
   bool seed_given = false;
   bool trace_every_given = false;
 };
@@ -88,6 +90,18 @@ void AddOptions(CLI::App& app, Typed& typed) {
   app.add_option("--generations", o.generations_path,
                  "write one CSV row per population and per generation change to FILE")
       ->type_name("FILE");
+  app.add_option("--lineage", o.lineage_path,
+                 "write one CSV row per creature (its parents, crossover, mutations, genes and "
+                 "end), in the ALife Data Standards phylogeny form, to FILE; - for stdout")
+      ->type_name("FILE");
+  app.add_option("--newick", o.newick_path,
+                 "at the end, write the family tree of the last run's natives to FILE as "
+                 "Newick")
+      ->type_name("FILE");
+  app.add_option("--newick-generation", typed.newick_generation,
+                 "with --newick: the tree of generation G's natives (default: those alive at "
+                 "the end)")
+      ->type_name("G");
   app.add_option(
          "--plot", o.plot_path,
          "draw the per-generation charts into FILE: SVG for a name ending in .svg, else PNG")
@@ -127,6 +141,10 @@ void AddOptions(CLI::App& app, Typed& typed) {
                  "compare two traces: the first frame, slot and field where they differ")
       ->expected(2)
       ->type_name("A B");
+  app.add_option("--verify-handin", o.verify_handin_path,
+                 "replay a student's hand-in file and check its table and its digest: one line, "
+                 "exit code 0 when verified, 4 when not")
+      ->type_name("FILE");
   app.add_flag("--summary", o.summary,
                "with --compare: also how the runs diverge (the frames that differ, and the "
                "largest difference of each field)");
@@ -213,6 +231,15 @@ std::string Check(Typed& typed, const BuildAbilities& abilities) {
   }
   if (typed.trace_every_given && o.trace_path.empty()) return "--trace-every needs --trace";
   o.trace_every = static_cast<int64_t>(*trace_every);
+  if (typed.newick_generation_given) {
+    if (o.newick_path.empty()) return "--newick-generation needs --newick";
+    const auto generation = WholeNumber(typed.newick_generation, INT64_MAX - 1);
+    if (!generation) {
+      return "--newick-generation: '" + Printable(typed.newick_generation) +
+             "' is not a whole number";
+    }
+    o.newick_generation = static_cast<int64_t>(*generation);
+  }
   if (const std::string problem = CheckMovie(typed); !problem.empty()) return problem;
   if (typed.display_fault == "register") o.display_fault = DisplayFault::kRegister;
   if (typed.display_fault == "graphics") o.display_fault = DisplayFault::kGraphics;
@@ -251,6 +278,17 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
     parsed.text = out.str();
     return parsed;
   }
+  if (!typed.options.verify_handin_path.empty()) {
+    const std::vector<CLI::Option*> given =
+        app.get_options([](const CLI::Option* option) { return option->count() > 0; });
+    if (given.size() != 1) {
+      parsed.exit_code = kBadUsage;
+      parsed.text = HeadlessMessage("--verify-handin takes no other option");
+      return parsed;
+    }
+    parsed.options = std::move(typed.options);
+    return parsed;
+  }
   if (!typed.options.compare.empty()) {
     parsed.options = std::move(typed.options);
     return parsed;
@@ -262,6 +300,7 @@ ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,
   }
   typed.frames_given = app.count("--frames") > 0;
   typed.until_generation_given = app.count("--until-generation") > 0;
+  typed.newick_generation_given = app.count("--newick-generation") > 0;
   typed.seed_given = app.count("--seed") > 0;
   typed.trace_every_given = app.count("--trace-every") > 0;
   for (const char* option : {"--movie-every", "--movie-frames", "--movie-scale"}) {

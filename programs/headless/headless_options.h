@@ -13,7 +13,9 @@ enum class DisplayFault { kNone, kRegister, kGraphics };
 struct HeadlessOptions {
   // Two traces to compare, and nothing else done; empty for a run.
   std::vector<std::string> compare;
-  bool summary = false;          // with compare: how the runs diverge, not only where
+  bool summary = false;  // with compare: how the runs diverge, not only where
+  // A student's hand-in to replay and check, and nothing else done; empty for a run.
+  std::string verify_handin_path;
   std::string script_path;       // "" for the one line 'key S'; "-" for standard input
   int64_t frame_limit = 1000;    // 0: no limit (a replay's default)
   int64_t until_generation = 0;  // 0: none
@@ -23,6 +25,9 @@ struct HeadlessOptions {
   std::string screenshot_dir;              // with screenshot_frames
   std::vector<int64_t> screenshot_frames;  // sorted, each once
   std::string generations_path;
+  std::string lineage_path;
+  std::string newick_path;
+  int64_t newick_generation = -1;  // -1: the natives alive at the end
   std::string plot_path;
   std::string provenance_path;
   // The movie: the frames from movie_first to movie_last whose number is a multiple of

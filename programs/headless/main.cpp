@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +22,8 @@
 #include "harness/session/session_player.h"
 #include "harness/session_rig.h"
 #include "outputs/generations.h"
+#include "outputs/handin.h"
+#include "outputs/lineage_csv.h"
 #include "outputs/output_paths.h"
 #include "outputs/plot.h"
 #include "outputs/runner.h"
@@ -108,6 +112,8 @@ std::vector<RunnerFile> NamedFiles(const HeadlessOptions& o, const Script& scrip
   add("--script", o.script_path, Use::kRead, Dash::kStdin);
   add("--trace", o.trace_path, Use::kStream, Dash::kStdout);
   add("--generations", o.generations_path, Use::kStream, Dash::kStdout);
+  add("--lineage", o.lineage_path, Use::kStream, Dash::kStdout);
+  add("--newick", o.newick_path, Use::kWhole);
   add("--plot", o.plot_path, Use::kWhole);
   add("--movie", o.movie_path, Use::kWhole);
   add("--provenance", o.provenance_path, Use::kWhole);
@@ -148,6 +154,8 @@ RunnerOptions RunnerOptionsOf(const HeadlessOptions& o) {
   options.screenshot_dir = o.screenshot_dir;
   options.screenshot_frames = o.screenshot_frames;
   options.plot_path = o.plot_path;
+  options.newick_path = o.newick_path;
+  options.newick_generation = o.newick_generation;
   options.movie_path = o.movie_path;
   options.movie_every = o.movie_every;
   options.movie_first = o.movie_first;
@@ -167,12 +175,14 @@ struct Prepared {
   std::string script_digest;
   TraceWriter trace;
   GenerationsCsv generations;
+  LineageCsv lineage;
 };
 
 // A run refused once its outputs are open: they are left as they were before.
 int Refuse(Prepared& prepared, const std::string& message) {
   prepared.trace.Discard();
   prepared.generations.Discard();
+  prepared.lineage.Discard();
   return Complain(message);
 }
 
@@ -215,9 +225,13 @@ int Prepare(HeadlessOptions& o, Prepared& prepared) {
   if (!o.generations_path.empty() && !prepared.generations.Open(o.generations_path)) {
     return Refuse(prepared, prepared.generations.Error());
   }
+  if (!o.lineage_path.empty() && !prepared.lineage.Open(o.lineage_path)) {
+    return Refuse(prepared, prepared.lineage.Error());
+  }
   if (const int signal_number = PendingInterruption(); signal_number != 0) {
     prepared.trace.Discard();
     prepared.generations.Discard();
+    prepared.lineage.Discard();
     return Interrupted(signal_number);
   }
   return 0;
@@ -244,6 +258,7 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   RunnerOptions options = RunnerOptionsOf(o);
   options.provenance.script_digest = prepared.script_digest;
   Runner runner(prepared.script, std::move(options), &prepared.trace, &prepared.generations);
+  runner.RecordLineage(&prepared.lineage);
   ScriptedBackend backend(runner.Player(), [&runner] { runner.StopIfInterrupted(); });
   HeadlessBackend& headless = backend.Headless();
   if (o.display_fault == DisplayFault::kRegister) headless.SetDriverAvailable(false);
@@ -288,6 +303,101 @@ int Run(const HeadlessOptions& o, Prepared& prepared) {
   return code;
 }
 
+constexpr int kNotVerified = 4;
+constexpr std::streamsize kLargestHandin = 64 << 20;
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream in(PathOf(path), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return !in.bad();
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(PathOf(path), std::ios::binary);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+int NotVerified(const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "%s: not verified: %s\n", QuotedPath(path).c_str(), why.c_str());
+  return kNotVerified;
+}
+
+// Replays the hand-in's session and holds the table it makes against the handed-in one.
+// The replay is the runner's own: a session that parts from it is said as any replay says
+// it, with exit code 4.
+int VerifyHandin(const std::string& path) {
+  std::string text;
+  if (!ReadText(path, text)) return Complain("cannot read hand-in " + QuotedPath(path));
+  if (static_cast<std::streamsize>(text.size()) > kLargestHandin) {
+    return NotVerified(path, "the file is larger than any hand-in (64 MB)");
+  }
+  Handin handin;
+  std::string error;
+  if (!ParseHandin(text, handin, error)) return NotVerified(path, error);
+  const int steps = LessonStepCount(handin.lesson);
+  if (steps == 0) return NotVerified(path, "unknown lesson " + std::to_string(handin.lesson));
+  if (handin.step < 1 || handin.step > steps) {
+    return NotVerified(path, "lesson " + std::to_string(handin.lesson) + " has no step " +
+                                 std::to_string(handin.step));
+  }
+  if (HandinDigest(handin) != handin.digest) {
+    return NotVerified(path,
+                       "its digest does not match its name, lesson, step, session, table and "
+                       "answers: the file was changed after it was handed in");
+  }
+  {
+    std::istringstream session_text(handin.session);
+    Session session;
+    if (!ParseSession(session_text, session, error)) {
+      return NotVerified(path, "its session is not one: " + error);
+    }
+  }
+  // The replay reads its session from a file and writes its table to one, as any run.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path();
+  const std::string stem =
+      (folder / ("evofield-verify-" + std::to_string(getpid()) + "-" + handin.digest)).string();
+  HeadlessOptions o;
+  o.replay_path = stem + ".session";
+  o.generations_path = stem + ".csv";
+  o.frame_limit = 0;
+  const auto clean = [&o] {
+    std::error_code ignored;
+    std::filesystem::remove(PathOf(o.replay_path), ignored);
+    std::filesystem::remove(PathOf(o.generations_path), ignored);
+  };
+  if (!WriteText(o.replay_path, handin.session)) {
+    clean();
+    return Complain("cannot write the session to " + QuotedPath(o.replay_path));
+  }
+  Prepared prepared;
+  int code = Prepare(o, prepared);
+  if (code == 0) code = Run(o, prepared);
+  std::string replayed;
+  const bool read = code == 0 && ReadText(o.generations_path, replayed);
+  clean();
+  if (code != 0) return code;
+  if (!read) return Complain("cannot read the replay's table back");
+  if (const std::string differs = CompareGenerationTables(replayed, handin.generations);
+      !differs.empty()) {
+    return NotVerified(path, differs);
+  }
+  int64_t generations = 0;
+  for (size_t at = replayed.find('\n'); at != std::string::npos && at + 1 < replayed.size();
+       at = replayed.find('\n', at + 1)) {
+    // A row of a generation change has a generation above 0 (the third column).
+    const size_t run_end = replayed.find(',', at + 1);
+    const size_t frame_end = replayed.find(',', run_end + 1);
+    if (replayed.compare(frame_end + 1, 2, "0,") != 0) ++generations;
+  }
+  std::printf("verified: lesson %d, %lld generations\n", handin.lesson,
+              static_cast<long long>(generations));
+  return 0;
+}
+
 int Main(int argc, char** argv) {
   UseBinaryStandardStreams();
   ParsedCommandLine parsed =
@@ -300,6 +410,7 @@ int Main(int argc, char** argv) {
   HeadlessOptions& options = *parsed.options;
   if (!options.compare.empty())
     return CompareTraces(options.compare[0], options.compare[1], options.summary);
+  if (!options.verify_handin_path.empty()) return VerifyHandin(options.verify_handin_path);
   Prepared prepared;
   if (const int code = Prepare(options, prepared); code != 0) return code;
   return Run(options, prepared);

@@ -19,7 +19,10 @@
 #include "harness/session_rig.h"
 #include "platform/backend.h"
 #include "platform/web/web_backend.h"
+#include "programs/page/page_lineage.h"
 #include "sim/run_observer.h"
+#include "sim/settings_table.h"
+#include "sim/world.h"
 
 namespace {
 
@@ -93,6 +96,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_session_text() {
   return snapshot.c_str();
 }
 
+// The genes' names as the program shows them, for the page's inspector and chart: gene
+// `gene` (0..6), and the gene of the chart's `k`th average (0..3).
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_gene_count() {
+  return static_cast<int>(kGeneNames.size());
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_gene_name(int gene) {
+  return kGeneNames[static_cast<size_t>(gene)].title;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_gene(int k) {
+  return kShownGenes[static_cast<size_t>(k)];
+}
+
 int main() {
   Session session;
   const bool replaying = PageReplay(session);
@@ -126,7 +141,9 @@ int main() {
     page_recorder = rig.Recorder();
   }
   InstallBackend(&rig.Front());
-  SetRunObserver(&rig.Observers());
+  // The lineage first: it has seen everything by the time another watcher ends the program.
+  ObserverFan fan{&ThePageLineage().Recorder(), &rig.Observers()};
+  SetRunObserver(&fan);
   const int code = RunProgram();
   companions.ProgramEnded();
   SetRunObserver(nullptr);

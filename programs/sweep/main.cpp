@@ -2,6 +2,9 @@
 // a machine or through a scheduler, and their outputs gathered into tables and charts.
 
 #include <fcntl.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -70,15 +74,28 @@ fs::path Absolute(const fs::path& p) {
   return ec ? p : a.lexically_normal();
 }
 
+// The folder of this program, where its runner is installed beside it; empty when the
+// system does not say.
 std::string ExecutableDir() {
   std::error_code ec;
+#if defined(__APPLE__)
+  // macOS has no /proc: dyld tells the path the program was started by.
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string started(size, '\0');
+  if (_NSGetExecutablePath(started.data(), &size) != 0) return std::string();
+  started.resize(std::strlen(started.c_str()));
+  const fs::path self = fs::canonical(started, ec);
+#else
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+#endif
   return ec ? std::string() : self.parent_path().string();
 }
 
-// The runner's command of a run, writing its table and movie to the paths given.
+// The runner's command of a run, writing its outputs where `place` puts each of them
+// ("generations.csv", "movie.gif", "lineage.csv").
 std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
-                                         const std::string& generations, const std::string& movie) {
+                                         const std::function<std::string(const char*)>& place) {
   const fs::path dir = RunDir(s.out, plan.task);
   std::vector<std::string> words = {s.headless, "--seed", std::to_string(plan.seed), "--frames",
                                     std::to_string(s.experiment.frames)};
@@ -87,14 +104,19 @@ std::vector<std::string> HeadlessCommand(const Sweep& s, const RunPlan& plan,
     words.push_back(std::to_string(s.experiment.generations));
   }
   for (const std::string& word : {std::string("--script"), (dir / "run.script").string(),
-                                  std::string("--generations"), generations}) {
+                                  std::string("--generations"), place("generations.csv")}) {
     words.push_back(word);
   }
   if (s.experiment.movie) {
-    for (const std::string& word : {std::string("--movie"), movie, std::string("--movie-every"),
-                                    std::to_string(s.experiment.movie_every)}) {
+    for (const std::string& word :
+         {std::string("--movie"), place("movie.gif"), std::string("--movie-every"),
+          std::to_string(s.experiment.movie_every)}) {
       words.push_back(word);
     }
+  }
+  if (s.experiment.lineage) {
+    words.push_back("--lineage");
+    words.push_back(place("lineage.csv"));
   }
   return words;
 }
@@ -119,7 +141,8 @@ fs::path PartOf(const Sweep& s, int64_t task, const char* name) {
 
 void RemoveParts(const Sweep& s, int64_t task) {
   std::error_code ec;
-  for (const char* name : {"generations.csv", "movie.gif", "run.json", "run.json.part"}) {
+  for (const char* name :
+       {"generations.csv", "movie.gif", "lineage.csv", "run.json", "run.json.part"}) {
     fs::remove(PartOf(s, task, name), ec);
   }
 }
@@ -130,8 +153,8 @@ bool StartRun(const Sweep& s, int64_t task, Child& child, std::string& error) {
   error = WriteRunScript(s, plan);
   if (!error.empty()) return false;
   RemoveParts(s, task);
-  std::vector<std::string> words = HeadlessCommand(
-      s, plan, PartOf(s, task, "generations.csv").string(), PartOf(s, task, "movie.gif").string());
+  std::vector<std::string> words =
+      HeadlessCommand(s, plan, [&](const char* name) { return PartOf(s, task, name).string(); });
   words.push_back("--provenance");
   words.push_back(PartOf(s, task, "run.json").string());
   std::vector<char*> argv;
@@ -196,6 +219,9 @@ std::string FinishRun(const Sweep& s, int64_t task) {
   std::error_code ec;
   fs::rename(PartOf(s, task, "generations.csv"), dir / "generations.csv", ec);
   if (!ec && s.experiment.movie) fs::rename(PartOf(s, task, "movie.gif"), dir / "movie.gif", ec);
+  if (!ec && s.experiment.lineage) {
+    fs::rename(PartOf(s, task, "lineage.csv"), dir / "lineage.csv", ec);
+  }
   if (!ec) fs::rename(PartOf(s, task, "run.json"), dir / "run.json", ec);
   return ec ? "cannot rename the outputs of run " + std::to_string(task) + ": " + ec.message() : "";
 }
@@ -354,9 +380,9 @@ int Plan(const Sweep& s) {
     if (!error.empty()) return Complain(error);
     const fs::path dir = RunDir(s.out, task);
     std::printf("%lld\t%s\n", static_cast<long long>(task),
-                ShellLine(HeadlessCommand(s, plan, (dir / "generations.csv").string(),
-                                          (dir / "movie.gif").string()))
-                    .c_str());
+                ShellLine(HeadlessCommand(s, plan, [&](const char* name) {
+                  return (dir / name).string();
+                })).c_str());
   }
   return 0;
 }
@@ -454,6 +480,10 @@ int Collect(const Sweep& s, int compared) {
   if (!c.error.empty()) return Complain("collect: " + c.error);
   std::string error = WriteExperimentCharts(s.out, s.experiment, c.groups);
   if (!error.empty()) return Complain("collect: charts: " + error);
+  if (s.experiment.lineage) {
+    error = WriteGroupCharts(s.out, s.experiment, c.diversity, {"first_ancestors"}, "diversity");
+    if (!error.empty()) return Complain("collect: charts: " + error);
+  }
   // Warnings: the tables are whole, but a reader must know what they rest on.
   if (!c.past_spacing.empty()) {
     std::fprintf(stderr,
@@ -627,7 +657,7 @@ int Main(int argc, char** argv) {
   int compared = -1;
   if (!compare.empty()) {
     for (int i = 0; i < kGridSettings; ++i) {
-      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)].name) compared = i;
+      if (compare == kGridSettingsInOrder[static_cast<size_t>(i)]->name) compared = i;
     }
     if (compared < 0)
       return Complain("--compare: '" + compare + "' is not one of the eight settings");

@@ -122,6 +122,89 @@ def run_and_compare(exp, out, *run_args):
               f"run {task} differs from the direct run")
 
 
+LINEAGE = """frames = 3000
+seeds = [1, 2]
+auto = true
+stranger_every = 400
+generation_every = 250
+lineage = true
+
+[settings]
+SurvivorsPercent = [0, 0.2]
+"""
+
+
+def first_ancestors(lineage, generations):
+    """Per generation of a run: the first-population natives its natives descend from
+    through first parents, worked out here from the two tables."""
+    import csv
+    import io
+    changes = {int(g["frame"]): int(g["generation"])
+               for g in csv.DictReader(io.StringIO(generations)) if g["generation"] != "0"}
+    last = max(int(g["generation"]) for g in csv.DictReader(io.StringIO(generations)))
+    natives = {}
+    for row in csv.DictReader(io.StringIO(lineage)):
+        if row["kind"] != "native":
+            continue
+        parents = row["ancestor_list"].strip("[]")
+        first = 0 if parents == "NONE" else int(parents.split(",")[0])
+        ended = changes[int(row["destruction_time"])] if row["fitness"] else None
+        natives[int(row["id"])] = (first, int(row["generation"]), ended)
+    root = {}
+    for ident in sorted(natives):
+        first = natives[ident][0]
+        root[ident] = root[first] if first else ident
+    return [len({root[i] for i, (_, born, ended) in natives.items()
+                 if born <= g and (ended is None or g < ended)}) for g in range(last + 1)]
+
+
+def case_lineage_and_diversity():
+    exp = experiment("lineage", LINEAGE)
+    out = path("lineage")
+    code, _, err = sweep("run", exp, "--out", out, "-j", "4")
+    check(code == 0, f"run: {code} {err}")
+    for task, line in plan_lines(exp, out):
+        words = shlex.split(line)
+        check(words[-2:] == ["--lineage", os.path.join(run_dir(out, task), "lineage.csv")],
+              f"run {task}: {words}")
+        # The run's tables are the runner's, its generations the same as without lineage.
+        words[-1] = path(f"direct-{task}.lineage.csv")
+        words[-3] = path(f"direct-{task}.csv")
+        code, _, err = run_command(words)
+        check(code == 0, f"direct run {task}: {err}")
+        check(read(words[-1]) == read(os.path.join(run_dir(out, task), "lineage.csv")),
+              f"run {task}: its lineage differs from the direct run's")
+        plain = path(f"plain-{task}.csv")
+        code, _, err = run_command(words[:-4] + ["--generations", plain])
+        check(code == 0 and read(plain) == read(os.path.join(run_dir(out, task), "generations.csv")),
+              f"run {task}: its generations differ from a run without lineage")
+    code, _, err = sweep("collect", exp, "--out", out)
+    check(code == 0, f"collect: {code} {err}")
+    with open(os.path.join(out, "diversity.csv"), encoding="ascii") as f:
+        lines = f.read().splitlines()
+    check(lines[0] == "task,EnergyFactor,SafetyFactor,SurvivorsPercent,MutationFactor,"
+          "MaxEnergyDose,MaxSafetyDose,PopulationSize,NeighbourCount,seed,generation,"
+          "first_ancestors", f"header {lines[0]}")
+    for task in range(1, 5):
+        rows = [line.split(",") for line in lines[1:] if line.split(",")[0] == str(task)]
+        with open(os.path.join(run_dir(out, task), "lineage.csv"), encoding="ascii") as f:
+            lineage = f.read()
+        with open(os.path.join(run_dir(out, task), "generations.csv"), encoding="ascii") as f:
+            generations = f.read()
+        expected = first_ancestors(lineage, generations)
+        check([int(r[-1]) for r in rows] == expected and
+              [int(r[-2]) for r in rows] == list(range(len(expected))),
+              f"run {task}: first ancestors {[r[-1] for r in rows]}, expected {expected}")
+        check(expected[0] == 20 and expected[-1] < 20, f"run {task}: lines of descent {expected}")
+    for name in ("diversity.svg", "diversity.png"):
+        check(os.path.getsize(os.path.join(out, name)) > 1000, f"the chart {name}")
+    with open(os.path.join(out, "datapackage.json"), encoding="utf-8") as f:
+        package = json.load(f)
+    table = [r for r in package["resources"] if r["path"] == "diversity.csv"]
+    check(table and [c["name"] for c in table[0]["schema"]["fields"]] == lines[0].split(","),
+          "the data package describes diversity.csv")
+
+
 def case_run_gives_what_direct_runs_give():
     exp = experiment("two", TWO_BY_THREE)
     out = path("two")

@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--compare", "a"},
                     kFullBuild,
                     "evofield-headless: --compare: At least 2 required but received 1"},
+        RefusedCase{"VerifyHandinAlone",
+                    {"--verify-handin", "ada.evofield-handin.json", "--frames", "10"},
+                    kFullBuild,
+                    "evofield-headless: --verify-handin takes no other option"},
         RefusedCase{"UnknownDisplayFault",
                     {"--display-fault", "sound"},
                     kFullBuild,
@@ -81,6 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--trace-every", "2"},
                     kFullBuild,
                     "evofield-headless: --trace-every needs --trace"},
+        RefusedCase{"NewickGenerationWithoutNewick",
+                    {"--newick-generation", "2", "--lineage", "l.csv"},
+                    kFullBuild,
+                    "evofield-headless: --newick-generation needs --newick"},
+        RefusedCase{"NewickGenerationNotANumber",
+                    {"--newick", "t.nwk", "--newick-generation", "-1"},
+                    kFullBuild,
+                    "evofield-headless: --newick-generation: '-1' is not a whole number"},
         RefusedCase{"ToScriptWithoutReplay",
                     {"--to-script", "out"},
                     kFullBuild,
@@ -190,6 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_EQ(o.until_generation, 3);
                                      EXPECT_EQ(o.frame_limit, 50);
                                    }},
+                      AcceptedCase{"LineageAndTheTreeOfTheEnd",
+                                   {"--lineage", "-", "--newick", "t.nwk"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.lineage_path, "-");
+                                     EXPECT_EQ(o.newick_path, "t.nwk");
+                                     EXPECT_EQ(o.newick_generation, -1);
+                                   }},
+                      AcceptedCase{
+                          "TheTreeOfAGeneration",
+                          {"--newick", "t.nwk", "--newick-generation", "0"},
+                          [](const HeadlessOptions& o) { EXPECT_EQ(o.newick_generation, 0); }},
                       AcceptedCase{"ScreenshotFramesSortedOnce",
                                    {"--screenshot-frames", "30,5,30", "--screenshot-dir", "shots"},
                                    [](const HeadlessOptions& o) {
@@ -237,6 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"--compare", "a", "b", "--frames", "x"},
                                    [](const HeadlessOptions& o) {
                                      EXPECT_EQ(o.compare, (std::vector<std::string>{"a", "b"}));
+                                   }},
+                      AcceptedCase{"VerifyHandin",
+                                   {"--verify-handin", "ada.evofield-handin.json"},
+                                   [](const HeadlessOptions& o) {
+                                     EXPECT_EQ(o.verify_handin_path, "ada.evofield-handin.json");
+                                     EXPECT_TRUE(o.replay_path.empty());
                                    }}),
     [](const auto& test) { return std::string(test.param.name); });
 

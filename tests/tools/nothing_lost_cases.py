@@ -139,6 +139,8 @@ def case_refused_run_leaves_every_file_as_it_was():
     cases = [
         (["--trace", old, "--generations", os.path.join(missing, "g.csv")], "--generations"),
         (["--trace", old, "--record", os.path.join(missing, "x.ses")], "--record"),
+        (["--trace", old, "--lineage", os.path.join(missing, "l.csv")], "--lineage"),
+        (["--trace", old, "--newick", os.path.join(missing, "t.nwk")], "--newick"),
         (["--generations", old, "--trace", os.path.join(folder, "new.jsonl"),
           "--plot", os.path.join(missing, "p.svg")], "--plot"),
         (["--replay", session, "--trace", old, "--to-script", os.path.join(missing, "x.script")],
@@ -177,6 +179,10 @@ def whole(kind, data):
         return bool(json.loads(data))
     if kind == "csv":
         return data.startswith(b"run,") and data.endswith(b"\n")
+    if kind == "lineage":
+        return data.startswith(b"id,ancestor_list,") and data.endswith(b"\n")
+    if kind == "newick":
+        return data.startswith(b"(") and data.endswith(b";\n")
     raise AssertionError(kind)
 
 
@@ -186,7 +192,7 @@ def case_whole_files_into_devices_and_through_links():
         return
     folder = fresh("kinds")
     outputs = [("--provenance", "json"), ("--plot", "png"), ("--generations", "csv"),
-               ("screenshot", "png")]
+               ("--lineage", "lineage"), ("--newick", "newick"), ("screenshot", "png")]
     for option, kind in outputs:
         device, link, target = device_and_link(folder, option.strip("-"))
         for name in (device, link):

@@ -66,7 +66,7 @@ TEST_F(SetupScreenTest, DrawsTheRowsWithTheirMarksLabelsAndValues) {
     EXPECT_EQ(label.y, 28 * (i - 1));
     EXPECT_EQ(mark.x, mark_x[i - 1]);
     EXPECT_EQ(mark.y, 28 * (i - 1) + 1);
-    const std::string text = Row(i).label;
+    const std::string text = Row(i).setting.label;
     // The label and the mark one pixel below its top overlap, so both go in the reference.
     EXPECT_TRUE(ShowsDrawing(500, label.y, 500 + 8 * static_cast<int>(text.size()) - 1, label.y + 8,
                              [&](Framebuffer& fb) {
@@ -114,9 +114,7 @@ TEST_P(SetupEntryTest, StoresTheClampedValueAndShowsIt) {
   Play(Enter(c.hot_key, c.typed));
   EXPECT_FALSE(RunSetup());
   ASSERT_TRUE(Finished());
-  const SettingRow& row = Row(c.row);
-  const double stored =
-      row.integer ? TheWorld.Settings.*row.integer_field : TheWorld.Settings.*row.real_field;
+  const double stored = Row(c.row).setting.ValueIn(TheWorld.Settings);
   EXPECT_EQ(stored, c.stored);
   EXPECT_TRUE(ShowsValue(c.row, c.shown, kWhite));
   ExpectValueBox(c.row, static_cast<int32_t>(std::string(c.shown).size()), kWhite);

@@ -141,6 +141,11 @@ async function playedScript(browser, base) {
     const rows = await page.$eval("#inspector-table", (e) => e.rows.length);
     check(rows >= 14, "the inspector shows kind, seven genes, energy, safety, fitness, position, " +
                       "speed and neighbours (" + rows + " rows)");
+    // The genes' names come from the program.
+    const genes = await page.$eval("#inspector-table",
+                                   (e) => [...e.rows].slice(1, 8).map((r) => r.cells[0].textContent));
+    check(genes.join(" ") === "Spd Rebound Acc Dll Hunt Cll Clash",
+          "the inspector names the genes as the program does (" + genes.join(" ") + ")");
   } else {
     check(false, "no creature to click");
   }
