@@ -38,10 +38,11 @@ void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   if (!DisplayOpen()) return;
   if (movie_) AddToMovie();
-  TakeEvents();
+  const int64_t now = NowNs();
+  TakeEvents(now);
   // Each frame is shown once; the fastest speed shows no more frames than the display can.
   if (clock_.Fast()) {
-    PresentIfDue();
+    PresentIfDue(now);
   } else if (!hidden_) {
     Present();
   }
@@ -53,7 +54,9 @@ void HostBackend::PageShown() {
 void HostBackend::BeforeKeyTest() {
   last_call_ = Call::kOther;
   Service();
-  if (Observe(kKeyTest, Keys().Available()) && polling_sleeps_) {
+  // A key that waits is about to be read (the setup screen tests twice before it reads):
+  // testing it again is no spin, and a sleep would last until the next event.
+  if (Observe(kKeyTest, Keys().Available()) && polling_sleeps_ && !Keys().Available()) {
     SleepUntilSomethingCanChange();
     Observe(kKeyTest, Keys().Available());
   }
@@ -212,16 +215,21 @@ void HostBackend::ApplyControl(ControlEvent event) {
 
 void HostBackend::Service() {
   if (quitting_) throw ProgramExit{0};
-  CheckStillThere();
+  // The clock read once for all of this: as fast as possible it is read very often.
+  int64_t now = NowNs();
+  CheckStillThere(now);
   if (!DisplayOpen()) return;
-  if (NowNs() - last_rest_ns_ > kBreatheIntervalNs) {
+  if (now - last_rest_ns_ > kBreatheIntervalNs) {
     Breathe();
-    last_rest_ns_ = NowNs();
+    now = last_rest_ns_ = NowNs();
   }
-  TakeEvents();
+  TakeEvents(now);
   if (TheRunStatus().version != published_version_) Publish(false);
-  if (controls_.paused && !in_pause_) RunPaused();
-  PresentIfDue();
+  if (controls_.paused && !in_pause_) {
+    RunPaused();
+    now = NowNs();
+  }
+  PresentIfDue(now);
 }
 
 void HostBackend::ServeHost() {
@@ -231,18 +239,22 @@ void HostBackend::ServeHost() {
   const int64_t now = NowNs();
   if (now - last_served_ns_ < kServeIntervalNs) return;
   last_served_ns_ = now;
+  // A replay's calls never sleep: now and then the host waits for nothing, so that a page
+  // hands the browser a turn of its own (its input, a click on Pause) and not only a breath.
+  if (now - last_rest_ns_ > kBreatheIntervalNs) {
+    Sleep(1);
+    return;
+  }
   Service();
 }
 
-void HostBackend::TakeEvents() {
-  const int64_t now = NowNs();
+void HostBackend::TakeEvents(int64_t now) {
   if (now - last_pump_ns_ < kPumpIntervalNs) return;
   last_pump_ns_ = now;
   PumpEvents();
 }
 
-void HostBackend::CheckStillThere() {
-  const int64_t now = NowNs();
+void HostBackend::CheckStillThere(int64_t now) {
   if (now - last_probe_ns_ < kProbeIntervalNs) return;
   last_probe_ns_ = now;
   if (DisplayOpen() && !StillThere()) OnQuit();
@@ -297,7 +309,7 @@ void HostBackend::RunPaused() {
     if (dirty_ && !hidden_) Present();
     // A display taken away sends no event while nothing is drawn: look now and then.
     WaitEvents(static_cast<int>(kProbeIntervalNs / 1'000'000));
-    CheckStillThere();
+    CheckStillThere(NowNs());
   }
   paused_ns_ += NowNs() - pause_began_ns_;
   in_pause_ = false;
@@ -428,8 +440,8 @@ std::optional<int64_t> HostBackend::PresentDeadlineNs() const {
   return last_present_ns_ + refresh_ns_;
 }
 
-void HostBackend::PresentIfDue() {
-  if (PresentPending() && NowNs() >= last_present_ns_ + refresh_ns_) Present();
+void HostBackend::PresentIfDue(int64_t now) {
+  if (now >= last_present_ns_ + refresh_ns_ && PresentPending()) Present();
 }
 
 void HostBackend::Present() {
