@@ -239,6 +239,12 @@ void HostBackend::ServeHost() {
   const int64_t now = NowNs();
   if (now - last_served_ns_ < kServeIntervalNs) return;
   last_served_ns_ = now;
+  // A replay's calls never sleep: now and then the host waits for nothing, so that a page
+  // hands the browser a turn of its own (its input, a click on Pause) and not only a breath.
+  if (now - last_rest_ns_ > kBreatheIntervalNs) {
+    Sleep(1);
+    return;
+  }
   Service();
 }
 
