@@ -8,7 +8,15 @@
 // - a malformed script is reported with its line and the program starts without it;
 // - after ESC the page says the program has ended, and starting again begins afresh;
 // - Record GIF, pressed while paused and again when paused later, saves the same GIF as the
-//   native runner's movie of those frames, byte for byte.
+//   native runner's movie of those frames, byte for byte;
+// - a page for a class, at 1920 x 1080, 1000 x 700 and a 390 x 844 touch phone: Record and
+//   Open session during a run leave one program; messages beside the picture, closable;
+//   Tab leaves the picture, access keys stay the page's; the picture's size, the touch keys
+//   and the settings form in the first screen; the form and the touch keys type what a
+//   person types natively; links played fast then handed over, speed=, hashchange, Copy
+//   link; an exception in a status callback leaves the program running; the chart bounded
+//   after 100 000 generations; file:// and a missing .wasm said plainly; axe-core clean.
+// Every page is served with the strict content security policy the page is made for.
 // Written for the Node.js of Debian 12 (18).
 "use strict";
 
