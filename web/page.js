@@ -466,7 +466,8 @@ function start(options = {}) {
   sessionNote = session ? "replaying a session" : options.record ? "recording" : "";
   sessionProblem = "";
   $("download-session").disabled = !options.record;
-  page = makePage(values.script, session, options.record);
+  page = makePage(options.script !== undefined ? options.script : values.script, session,
+                  options.record);
   // A fresh instance for every start: the whole initial state, as in a fresh page.
   createEvofield({evofieldPage: page}).then((instance) => {
     program = instance;
@@ -585,5 +586,7 @@ function startEvofield() {
   }
   wire();
   layout();
+  // A lesson's address starts the program itself, with the step's script, recording.
+  if (typeof evofieldLessonStart === "function" && evofieldLessonStart()) return;
   start();
 }
