@@ -182,16 +182,7 @@ void ScriptConverter::FrameShown(int64_t frame, const World& world) {
   frames_ = frame;
 }
 
-Status ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse,
-                              std::string& summary, const WholeFileAbandon& abandon) const {
-  std::string head = "# Written from a session by evofield-headless --to-script.\n";
-  // A session that ended inside the frames ends there; one that ended at a setup screen
-  // ends where the script runs out, or with the quit.
-  const int64_t limit = now_.phase == Phase::kFrames ? frames_ : 0;
-  head += "# Run it with --frames " + std::to_string(limit) + " to end where the session does";
-  if (seed != 0) head += ", --seed " + std::to_string(seed);
-  if (!mouse) head += ", --no-mouse";
-  head += ".\n";
+std::string ScriptConverter::Notes() const {
   std::string notes;
   if (dropped_keys_ > 0) {
     notes += "# Left out: " + std::to_string(dropped_keys_) +
@@ -207,8 +198,27 @@ Status ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse
     notes += "# Left out: " + std::to_string(moves_) +
              " pointer move(s) with no button change; the run keeps nothing of them.\n";
   }
-  std::string all = head + notes;
+  return notes;
+}
+
+std::string ScriptConverter::Text() const {
+  std::string all = Notes();
   for (const std::string& line : lines_) all += line + "\n";
+  return all;
+}
+
+Status ScriptConverter::Write(const std::string& path, uint32_t seed, bool mouse,
+                              std::string& summary, const WholeFileAbandon& abandon) const {
+  std::string head = "# Written from a session by evofield-headless --to-script.\n";
+  // A session that ended inside the frames ends there; one that ended at a setup screen
+  // ends where the script runs out, or with the quit.
+  const int64_t limit = now_.phase == Phase::kFrames ? frames_ : 0;
+  head += "# Run it with --frames " + std::to_string(limit) + " to end where the session does";
+  if (seed != 0) head += ", --seed " + std::to_string(seed);
+  if (!mouse) head += ", --no-mouse";
+  head += ".\n";
+  const std::string notes = Notes();
+  const std::string all = head + Text();
   if (const Status written = WriteWholeFile(path, all, abandon); !written) {
     return written.Within("--to-script: cannot write '" + PrintablePath(path) + "': ");
   }

@@ -41,6 +41,8 @@ class ScriptConverter : public ForwardingBackend, public RunObserver {
   // session had them. `summary` gets a line for the user; `abandon` as for WriteWholeFile.
   Status Write(const std::string& path, uint32_t seed, bool mouse, std::string& summary,
                const WholeFileAbandon& abandon = {}) const;
+  // The script so far: its notes on what it leaves out, then its lines.
+  std::string Text() const;
 
  private:
   enum class Phase { kBetween, kSetup, kFrames };
@@ -56,6 +58,7 @@ class ScriptConverter : public ForwardingBackend, public RunObserver {
     int64_t setup = 0;  // which setup screen, from 1
     int64_t frame = 0;  // the frame that began last
   };
+  std::string Notes() const;
   // Appends `line` behind its gate; returns its index in lines_.
   size_t Emit(const Context& at, const std::string& line);
 

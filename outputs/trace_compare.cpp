@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "outputs/json_text.h"
+#include "platform/real_text.h"
 
 namespace {
 
@@ -243,17 +244,22 @@ bool IsEnd(const Json& line) {
 std::optional<double> Number(const Json* v) {
   if (v == nullptr || v->kind != Json::Kind::kScalar) return std::nullopt;
   double value = 0;
-#if defined(__cpp_lib_to_chars)
-  const auto result = std::from_chars(v->text.data(), v->text.data() + v->text.size(), value);
-  if (result.ec != std::errc() || result.ptr != v->text.data() + v->text.size()) {
+  const char* const end = v->text.data() + v->text.size();
+#if defined(EVOFIELD_HAS_REAL_CHARCONV)
+  const auto result = std::from_chars(v->text.data(), end, value);
+  if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
+#else
+  // strtod reads more than a JSON number (spaces in front, "inf", hexadecimal): a number
+  // starts with a digit or '-' and holds no letter but an exponent's e.
+  const std::string& text = v->text;
+  if (text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9')) ||
+      text.find_first_not_of("0123456789+-.eE") != std::string::npos) {
     return std::nullopt;
   }
-#else
-  // The browser's library reads no double with from_chars.
-  const std::string text(v->text);
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+  char* stop = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &stop);
+  if (stop != end || errno == ERANGE) return std::nullopt;
 #endif
   return value;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/double_arithmetic.h"
+
 // Each draw advances state := state * 134775813 + 1 (mod 2^32) first.
 double RandomReal();           // state / 2^32, in [0, 1)
 int32_t RandomInt(int32_t n);  // n in 1..65535: (state * n) div 2^32, in 0..n-1

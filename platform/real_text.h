@@ -1,6 +1,6 @@
 #pragma once
 // Doubles to text and back in the forms the standard library's <charconv> gives, for
-// builds whose library lacks the floating-point to_chars and from_chars (the browser's).
+// builds whose library lacks the floating-point to_chars and from_chars.
 // Where the library has them, they are used; the tests check that both agree.
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 
 #include "platform/shortest_digits.h"
 
-#if !defined(__EMSCRIPTEN__)
+// The library says whether it has them (libc++, the browser's and Apple's, does not yet).
+#include <version>
+#if defined(__cpp_lib_to_chars)
 #include <charconv>
 #define EVOFIELD_HAS_REAL_CHARCONV 1
 #endif

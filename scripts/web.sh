@@ -8,20 +8,30 @@
 #   scripts/web.sh test          build, then the page's tests: the Node.js runner's golden
 #                                traces and the page in headless Chromium
 #
-# Debian's emscripten, Node.js and Chromium come from apt (scripts/install-deps.sh); the
-# Chromium driver for the tests (puppeteer-core) from npm into tests/web/node_modules.
+# Building and serving install only what they need (emscripten, CMake, Ninja, Python,
+# Node.js); testing installs everything the project's tests use, Chromium included, from
+# apt (scripts/install-deps.sh), and the Chromium driver and the accessibility checker for
+# the tests (puppeteer-core, axe-core) from npm into tests/web/node_modules. The server
+# sends the page's content security policy (scripts/serve_page.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # emcc's own tools are Node.js programs that need Debian's Node.js modules.
 export NODE_PATH=/usr/share/nodejs
 
-install() {
+# What building the page needs (the Node.js runner takes CLI11's headers from the host).
+build_packages=(emscripten nodejs cmake ninja-build python3 libcli11-dev)
+
+install_for_building() {
+  scripts/install-deps.sh --only "${build_packages[@]}"
+}
+
+install_for_testing() {
   # Debian's npm comes apart from its Node.js; a Node.js from elsewhere brings its own.
   local extra=(emscripten nodejs chromium)
   command -v npm >/dev/null || extra+=(npm)
   scripts/install-deps.sh "${extra[@]}"
-  if [[ ! -d tests/web/node_modules/puppeteer-core ]]; then
+  if [[ ! -d tests/web/node_modules/puppeteer-core || ! -d tests/web/node_modules/axe-core ]]; then
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
   fi
 }
@@ -70,12 +80,19 @@ while (($#)); do
       ;;
   esac
 done
+if [[ ! $port =~ ^[0-9]+$ ]] || ((port < 1 || port > 65535)); then
+  echo "web.sh: --port needs a number from 1 to 65535, not '$port'" >&2
+  exit 2
+fi
 
-install
 case $command in
-  build) build ;;
-  install) ;;
+  build)
+    install_for_building
+    build
+    ;;
+  install) install_for_testing ;;
   test)
+    install_for_testing
     # The page's pictures are compared with the native runner's.
     cmake --preset default >/dev/null
     cmake --build --preset default --target evofield-headless
@@ -83,8 +100,15 @@ case $command in
     ctest --preset web
     ;;
   serve)
+    install_for_building
+    # A port that is taken is said before anything is built.
+    python3 -c 'import socket, sys
+s = socket.socket()
+try:
+    s.bind(("127.0.0.1", int(sys.argv[1])))
+except OSError as e:
+    sys.exit("web.sh: cannot serve on 127.0.0.1:%s: %s" % (sys.argv[1], e.strerror))' "$port"
     build
-    echo "web.sh: evofield is at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "$port"
+    exec python3 scripts/serve_page.py build/web/site "$port"
     ;;
 esac

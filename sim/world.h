@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/double_arithmetic.h"
 #include "platform/heap.h"
 #include "platform/palette.h"
 

@@ -3,8 +3,8 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -12,6 +12,7 @@
 #include "outputs/generations.h"
 #include "platform/gif/gif_movie.h"
 #include "platform/random.h"
+#include "platform/real_text.h"
 #include "sweep/run_script.h"
 #include "ui/editor.h"
 #include "ui/setting_rows.h"
@@ -351,6 +352,29 @@ void Read(const toml::table& root, Experiment& e) {
 
 }  // namespace
 
+std::string FixedNotation(const std::string& shortest) {
+  const size_t e = shortest.find('e');
+  if (e == std::string::npos) return shortest;
+  const bool negative = shortest[0] == '-';
+  std::string digits;
+  for (size_t i = negative ? 1 : 0; i < e; ++i) {
+    if (shortest[i] != '.') digits += shortest[i];
+  }
+  // d.ddd * 10^exponent: the point goes after digit 1 + exponent.
+  const long point = 1 + std::strtol(shortest.c_str() + e + 1, nullptr, 10);
+  const long count = static_cast<long>(digits.size());
+  std::string text = negative ? "-" : "";
+  if (point <= 0) {
+    text += "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+  } else if (point >= count) {
+    text += digits + std::string(static_cast<size_t>(point - count), '0');
+  } else {
+    text += digits.substr(0, static_cast<size_t>(point)) + "." +
+            digits.substr(static_cast<size_t>(point));
+  }
+  return text;
+}
+
 bool IsSlurmTime(const std::string& text) {
   const size_t first = text.find(':');
   if (first == 0 || first == std::string::npos || first > 6) return false;
@@ -364,10 +388,18 @@ bool IsSlurmTime(const std::string& text) {
 }
 
 std::string EditorText(double value) {
+#if defined(EVOFIELD_HAS_REAL_CHARCONV)
   char buffer[400];
   const auto result =
       std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+#else
+  // Every double from 2^53 on is whole, and its exact digits are as short as any other.
+  if (std::fabs(value) >= 9007199254740992.0) {
+    return (value < 0 ? "-" : "") + WholeRealText(std::fabs(value));
+  }
+  return FixedNotation(ShortestRealText(value));
+#endif
 }
 
 namespace {

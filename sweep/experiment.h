@@ -92,3 +92,7 @@ bool IsSlurmTime(const std::string& text);
 // The text of the real `value` as the editor takes it: the shortest fixed-point form that
 // reads back as the same double.
 std::string EditorText(double value);
+
+// A text of ShortestRealText's in fixed notation ("1e-05" is "0.00001"): EditorText where
+// the library has no floating-point to_chars.
+std::string FixedNotation(const std::string& shortest);

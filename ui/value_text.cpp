@@ -7,43 +7,104 @@
 
 namespace {
 
-// 128 bits hold m * 10^17 < 2^110 exactly; __extension__ keeps -Wpedantic quiet about it.
-__extension__ using U128 = unsigned __int128;
+// A number below 2^128 in two 64-bit halves: m * 10^17 < 2^110 needs more than 64 bits,
+// and 32-bit compilers have no 128-bit integer type. Only what the digits need is here.
+struct Wide {
+  uint64_t high = 0;
+  uint64_t low = 0;
+};
+
+// a * b exactly, from four 32 x 32 -> 64 products.
+Wide WideProduct(uint64_t a, uint64_t b) {
+  constexpr uint64_t kHalf = 0xFFFFFFFFu;
+  const uint64_t a_low = a & kHalf, a_high = a >> 32;
+  const uint64_t b_low = b & kHalf, b_high = b >> 32;
+  const uint64_t low_low = a_low * b_low;
+  const uint64_t high_low = a_high * b_low;
+  const uint64_t low_high = a_low * b_high;
+  // The middle column and the carry out of the low half; each sum stays below 2^64.
+  const uint64_t middle = (low_low >> 32) + (high_low & kHalf) + (low_high & kHalf);
+  Wide product;
+  product.low = (middle << 32) | (low_low & kHalf);
+  product.high = a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32);
+  return product;
+}
+
+bool IsZero(uint64_t n) {
+  return n == 0;
+}
+bool IsZero(const Wide& n) {
+  return n.high == 0 && n.low == 0;
+}
+
+// Bit `bit` (0 to 127) of n.
+bool BitAt(uint64_t n, int bit) {
+  return ((n >> bit) & 1) != 0;
+}
+bool BitAt(const Wide& n, int bit) {
+  return bit >= 64 ? BitAt(n.high, bit - 64) : BitAt(n.low, bit);
+}
+
+// n / 2^shift, for a shift from 1 to one under the width.
+uint64_t Shifted(uint64_t n, int shift) {
+  return n >> shift;
+}
+Wide Shifted(const Wide& n, int shift) {
+  Wide q;
+  if (shift >= 64) {
+    q.low = n.high >> (shift - 64);
+  } else {
+    q.high = n.high >> shift;
+    q.low = (n.low >> shift) | (n.high << (64 - shift));
+  }
+  return q;
+}
+
+uint64_t PlusOne(uint64_t n) {
+  return n + 1;
+}
+Wide PlusOne(Wide n) {
+  ++n.low;
+  if (n.low == 0) ++n.high;
+  return n;
+}
+
+// Divides n by ten and returns the remainder.
+int TakeLastDigit(uint64_t& n) {
+  const int digit = static_cast<int>(n % 10);
+  n /= 10;
+  return digit;
+}
+int TakeLastDigit(Wide& n) {
+  // Long division in 32-bit steps: each partial dividend stays below 10 * 2^32.
+  uint64_t remainder = n.high % 10;
+  n.high /= 10;
+  const uint64_t upper = (remainder << 32) | (n.low >> 32);
+  remainder = upper % 10;
+  const uint64_t lower = (remainder << 32) | (n.low & 0xFFFFFFFFu);
+  n.low = ((upper / 10) << 32) | (lower / 10);
+  return static_cast<int>(lower % 10);
+}
 
 constexpr int kMaxDecimals = 17;
 // Up to this many decimals m * 10^N < 2^53 * 10^3 < 2^63 fits in 64 bits, the common case
 // (the panel and the setup screen show two).
 constexpr int kMaxDecimals64 = 3;
 
-template <typename U>
-constexpr U PowerOfTen(int n) {
-  U p = 1;
+constexpr uint64_t PowerOfTen(int n) {
+  uint64_t p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
 }
 
-// m / 2^shift rounded to the nearest integer, halves up, exactly.
+// m / 2^shift rounded to the nearest integer, halves up, exactly: the remainder is at
+// least half the divisor when the bit just below the kept ones is set.
 template <typename U>
-U RoundedShift(U scaled, int shift) {
-  constexpr int kBits = static_cast<int>(sizeof(U) * 8);
+U RoundedShift(const U& scaled, int shift, int bits) {
   if (shift == 0) return scaled;  // already an integer
-  if (shift >= kBits) return 0;   // far under half of the last digit's unit
-  const U quotient = scaled >> shift;
-  const U remainder = scaled & ((static_cast<U>(1) << shift) - 1);
-  return quotient + (remainder >= (static_cast<U>(1) << (shift - 1)) ? 1 : 0);
-}
-
-// Writes the decimal digits of `n` backwards, ending at `end`, at least `min_digits` of
-// them (zeros in front); returns the first digit.
-template <typename U>
-char* DigitsBackwards(U n, char* end, int min_digits) {
-  char* p = end;
-  while (n != 0 || min_digits > 0) {
-    *--p = static_cast<char>('0' + static_cast<int>(n % 10));
-    n /= 10;
-    --min_digits;
-  }
-  return p;
+  if (shift >= bits) return U{};  // far under half of the last digit's unit
+  const U quotient = Shifted(scaled, shift);
+  return BitAt(scaled, shift - 1) ? PlusOne(quotient) : quotient;
 }
 
 // The text of the rounded value `rounded` / 10^decimals, with its sign.
@@ -52,13 +113,11 @@ std::string FixedFromScaled(U rounded, int decimals, bool negative) {
   char buffer[64];
   char* const end = buffer + sizeof buffer;
   char* first = end;
-  if (decimals > 0) {
-    const U unit = PowerOfTen<U>(decimals);
-    first = DigitsBackwards(rounded % unit, end, decimals);
-    *--first = '.';
-    rounded /= unit;
+  // The digits backwards: the decimals (zeros in front), the point, then at least one more.
+  for (int written = 0; !IsZero(rounded) || written <= decimals; ++written) {
+    if (written == decimals && decimals > 0) *--first = '.';
+    *--first = static_cast<char>('0' + TakeLastDigit(rounded));
   }
-  first = DigitsBackwards(rounded, first, 1);
   if (negative) *--first = '-';
   return std::string(first, end);
 }
@@ -97,11 +156,11 @@ std::string FixedText(double value, int decimals) {
   const auto m = static_cast<uint64_t>(std::ldexp(mantissa, 53));
   const int shift = 53 - exponent;  // magnitude = m / 2^shift, shift >= 0 here
   if (decimals <= kMaxDecimals64) {
-    const uint64_t scaled = m * PowerOfTen<uint64_t>(decimals);
-    return FixedFromScaled(RoundedShift(scaled, shift), decimals, negative);
+    const uint64_t scaled = m * PowerOfTen(decimals);
+    return FixedFromScaled(RoundedShift(scaled, shift, 64), decimals, negative);
   }
-  const U128 scaled = static_cast<U128>(m) * PowerOfTen<U128>(decimals);
-  return FixedFromScaled(RoundedShift(scaled, shift), decimals, negative);
+  const Wide scaled = WideProduct(m, PowerOfTen(decimals));
+  return FixedFromScaled(RoundedShift(scaled, shift, 128), decimals, negative);
 }
 
 std::optional<double> EditTextToReal(std::string_view text) {

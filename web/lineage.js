@@ -9,6 +9,7 @@ const kAncestryDepth = 6;  // generations shown below the inspected creature; de
 // The export is called directly: while the program sleeps, ccall would take the sleep for
 // its own and hand back a promise.
 function lineageOf(call, argument) {
+  const program = current && current.program;
   if (!program) return null;
   return JSON.parse(program.UTF8ToString(program[call](argument)));
 }
@@ -18,7 +19,7 @@ let ancestryShown = null;  // the id whose genes are shown below the tree
 let lineageShownFor = null;
 
 function geneList(genes) {
-  return genes.map((v, i) => geneNames[i] + " " + v.toFixed(4)).join(", ");
+  return genes.map((v, i) => current.geneNames[i] + " " + v.toFixed(4)).join(", ");
 }
 
 function crossoverText(row) {
@@ -36,7 +37,7 @@ function lineageRows(row) {
     ["Parents", row.parents.length ? row.parents.join(" and ") : "none (" +
                                      (row.kind === "native" ? "first population" : "stranger") + ")"],
     ["Crossover point", crossoverText(row)],
-    ["Mutated genes", row.mutated.length ? row.mutated.map((g) => geneNames[g]).join(", ") : "none"],
+    ["Mutated genes", row.mutated.length ? row.mutated.map((g) => current.geneNames[g]).join(", ") : "none"],
   ];
 }
 
@@ -120,11 +121,12 @@ function showLineage(c) {
 }
 
 function lineageTable() {
+  const program = current && current.program;
   return program ? program.UTF8ToString(program._evofield_lineage_table()) : "";
 }
 
 function downloadLineage() {
-  if (!program) return;
+  if (!current || !current.program) return;
   const a = document.createElement("a");
   a.download = "evofield-lineage-" + new Date().toISOString().replace(/[-:]/g, "").slice(0, 15) +
                ".csv";

@@ -53,7 +53,9 @@ void HostBackend::PageShown() {
 void HostBackend::BeforeKeyTest() {
   last_call_ = Call::kOther;
   Service();
-  if (Observe(kKeyTest, Keys().Available()) && polling_sleeps_) {
+  // A key that waits is about to be read (the setup screen tests twice before it reads):
+  // testing it again is no spin, and a sleep would last until the next event.
+  if (Observe(kKeyTest, Keys().Available()) && polling_sleeps_ && !Keys().Available()) {
     SleepUntilSomethingCanChange();
     Observe(kKeyTest, Keys().Available());
   }

@@ -1,4 +1,4 @@
-// The X error guard where there is no X (Windows): SDL reports a lost window there as a
+// The X error guard where there is no X (Windows, macOS): SDL reports a lost window there as a
 // close, and nothing needs guarding.
 
 #include "platform/sdl/x11_guard.h"

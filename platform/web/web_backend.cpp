@@ -108,7 +108,18 @@ EM_JS(char*, PageScript, (), {
 
 namespace {
 
-enum PageEvent { kNone, kKeyDown, kKeyUp, kMove, kButton, kFocus, kVisible, kExposed, kControl };
+enum PageEvent {
+  kNone,
+  kKeyDown,
+  kKeyUp,
+  kMove,
+  kButton,
+  kFocus,
+  kVisible,
+  kExposed,
+  kControl,
+  kQuit
+};
 
 // The picture (0xAARRGGBB) as the canvas's bytes (R, G, B, A).
 void ToRgba(const uint32_t* argb, std::vector<uint8_t>& rgba) {
@@ -229,6 +240,9 @@ void WebBackend::PumpEvents() {
           Control(static_cast<ControlEvent>(ints[1]));
         }
         break;
+      case kQuit:
+        // The page starts another program: this one ends as a closed window ends it.
+        OnQuit();
       default:
         break;
     }
@@ -283,4 +297,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const double* evofield_chart() {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_count() {
   return static_cast<int>(TheCompanionData().chart.size());
+}
+
+// Called by the page while the program sleeps: the codes the program has still to read, so
+// that keys the page types for the person never overflow the fifteen-key buffer.
+extern "C" EMSCRIPTEN_KEEPALIVE int evofield_codes_waiting() {
+  return Keys().CodesWaiting();
 }

@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "harness/companion_watcher.h"
 #include "harness/script.h"
+#include "harness/script_converter.h"
 #include "harness/script_player.h"
 #include "harness/scripted_input.h"
 #include "harness/session/session_file.h"
@@ -73,6 +74,7 @@ std::string PageSessionText() {
 }
 
 SessionRecorder* page_recorder = nullptr;
+ScriptConverter* page_converter = nullptr;
 
 // A session from the page, when it can be replayed here; else the page is told why not.
 bool PageReplay(Session& session) {
@@ -93,6 +95,14 @@ bool PageReplay(Session& session) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_session_text() {
   static std::string snapshot;
   snapshot = page_recorder != nullptr ? page_recorder->Snapshot() : "";
+  return snapshot.c_str();
+}
+
+// Called by the page while the program sleeps: a script that does again what the program
+// read so far, for the page's Copy link.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_script_so_far() {
+  static std::string snapshot;
+  snapshot = page_converter != nullptr ? page_converter->Text() : "";
   return snapshot.c_str();
 }
 
@@ -140,14 +150,19 @@ int main() {
     rig.RecordInMemory(header, true);
     page_recorder = rig.Recorder();
   }
-  InstallBackend(&rig.Front());
+  // In front of everything: what the program read, whoever gave it, for the page's links.
+  ScriptConverter converter(rig.Front());
+  page_converter = &converter;
+  InstallBackend(&converter);
   // The lineage first: it has seen everything by the time another watcher ends the program.
-  ObserverFan fan{&ThePageLineage().Recorder(), &rig.Observers()};
+  ObserverFan fan{&ThePageLineage().Recorder(), &converter, &rig.Observers()};
   SetRunObserver(&fan);
   const int code = RunProgram();
   companions.ProgramEnded();
   SetRunObserver(nullptr);
   InstallBackend(nullptr);
+  page_converter = nullptr;
+  page_recorder = nullptr;
   TellPageProgramEnded(code);
   return code;
 }

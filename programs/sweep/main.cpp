@@ -2,6 +2,9 @@
 // a machine or through a scheduler, and their outputs gathered into tables and charts.
 
 #include <fcntl.h>
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+#endif
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -71,9 +74,21 @@ fs::path Absolute(const fs::path& p) {
   return ec ? p : a.lexically_normal();
 }
 
+// The folder of this program, where its runner is installed beside it; empty when the
+// system does not say.
 std::string ExecutableDir() {
   std::error_code ec;
+#if defined(__APPLE__)
+  // macOS has no /proc: dyld tells the path the program was started by.
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::string started(size, '\0');
+  if (_NSGetExecutablePath(started.data(), &size) != 0) return std::string();
+  started.resize(std::strlen(started.c_str()));
+  const fs::path self = fs::canonical(started, ec);
+#else
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+#endif
   return ec ? std::string() : self.parent_path().string();
 }
 

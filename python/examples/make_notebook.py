@@ -84,8 +84,9 @@ tests[tests["measure"].isin(["mean_spd", "mean_acc", "fitness_mean"])][
 ## The lineage of the best creature
 
 One more run, the first replicate at the stronger mutation, with its lineage: every
-creature's parents. From the fittest native that a generation change ended, follow the
-first parent back to the first population."""),
+creature's parents. From the fittest native of the last generation that ended, follow the
+first parent back to the first population: the mutation rate shows in how many genes each
+ancestor's mutation replaced."""),
     ("code", """\
 lineage = None
 if "--lineage" in evofield.programs.call([evofield.find_program("evofield-headless"), "--help"]):
@@ -93,7 +94,9 @@ if "--lineage" in evofield.programs.call([evofield.find_program("evofield-headle
                        seed=int(result.runs["seed"].iloc[-1]), auto=True, stranger_every=200,
                        outputs=["generations", "lineage"])
     lineage = one.lineage.set_index("id")
-    best = lineage["fitness"].astype("float").idxmax()
+    ended = lineage[lineage["fitness"].notna()]
+    last = ended[ended["generation"] == ended["generation"].max()]
+    best = last["fitness"].astype("float").idxmax()
     line, at = [], best
     while True:
         line.append(at)
@@ -103,7 +106,9 @@ if "--lineage" in evofield.programs.call([evofield.find_program("evofield-headle
         at = parents[0]
     ancestry = lineage.loc[line, ["generation", "ancestor_list", "crossover_point",
                                   "mutated_genes", "spd", "fitness"]]
-    print(f"creature {best}: {len(line) - 1} generations back to the first population")
+    # Survivors keep their ids, so an ancestor may be several generations older than its child.
+    print(f"creature {best} (born into generation {lineage.loc[best, 'generation']}): "
+          f"{len(line) - 1} ancestors back to the first population")
     display(ancestry.head(10))
 else:
     print("this runner writes no lineage")"""),

@@ -3,6 +3,7 @@
 
 #include "shell_fixture.h"
 #include "sim/world.h"
+#include "tests/under_qemu.h"
 
 namespace {
 
@@ -20,11 +21,13 @@ void InitWith(bool driver, bool display) {
 using StartUpDeathTest = ShellTest;
 
 TEST_F(StartUpDeathTest, FailedDriverRegistrationEndsWithCodeOne) {
+  if (kUnderQemu) GTEST_SKIP() << kNoDeathTestUnderQemu;
   EXPECT_EXIT(InitWith(false, true), ::testing::ExitedWithCode(1),
               "^Error registering driver: Graphics hardware not detected\n$");
 }
 
 TEST_F(StartUpDeathTest, MissingDisplayEndsWithAFailureCode) {
+  if (kUnderQemu) GTEST_SKIP() << kNoDeathTestUnderQemu;
   EXPECT_EXIT(InitWith(true, false), ::testing::ExitedWithCode(1),
               "^Graphics error:Graphics hardware not detected\n$");
 }

@@ -99,6 +99,33 @@ TEST_F(HostBackendTest, KeysReachTheProgramWhenNotPaused) {
   EXPECT_EQ(Keys().Pop(), keycode::kLeft);
 }
 
+// The setup screen tests for a key twice before it reads one. A key typed while it slept
+// is read at once: the second test must not sleep until some later event.
+TEST_F(HostBackendTest, AKeyTypedDuringASleepIsReadWithoutWaitingForAnotherEvent) {
+  TheRunStatus().state = RunStatus::State::kSetup;
+  const auto key_test = [this] {
+    host_.BeforeKeyTest();
+    const bool found = Keys().Available();
+    host_.AfterKeyTest(found);
+    return found;
+  };
+  Then([](FakeHost& h) {
+    HostKeyDown down;
+    h.OnKeyDown(down);
+    h.OnText("p");  // the key is still held: no further event comes
+  });
+  bool second = false;
+  try {
+    while (!key_test()) {
+    }
+    second = key_test();
+  } catch (const StepsRanOut&) {
+    FAIL() << "the program slept with a key waiting";
+  }
+  EXPECT_TRUE(second);
+  EXPECT_EQ(host_.sleeps, 1);
+}
+
 TEST_F(HostBackendTest, ADisplayTakenAwayWhilePausedEndsTheProgram) {
   Then([](FakeHost& h) { h.Key(HostKey::kPause); });
   Idle(3);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/under_qemu.h"
+
 namespace {
 
 class HeapTest : public ::testing::Test {
@@ -80,6 +82,7 @@ TEST_F(HeapTest, HeapNewConstructsAndHeapDeleteDestroys) {
 using HeapDeathTest = HeapTest;
 
 TEST_F(HeapDeathTest, ReleaseToAMarkAboveTheTopAborts) {
+  if (kUnderQemu) GTEST_SKIP() << kNoDeathTestUnderQemu;
   const HeapPosition above{HeapTop() + 16};
   EXPECT_DEATH(ReleaseHeap(above), "release to a mark above the top");
 }

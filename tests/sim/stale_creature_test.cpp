@@ -9,6 +9,7 @@
 #include "platform/heap.h"
 #include "sim/creature.h"
 #include "sim_fixture.h"
+#include "tests/under_qemu.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ int32_t ReadEnergy(const Creature* c) {
 
 TEST_P(StaleCreatureTest, AReadIsReportedUnderTheSanitizer) {
   if (!kSanitized) GTEST_SKIP() << "only the sanitizer build sees inside the arena";
+  if (kUnderQemu) GTEST_SKIP() << kNoDeathTestUnderQemu;
   Creature* c = GoneCreature();
   EXPECT_DEATH(ReadEnergy(c), "use-after-poison");
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -7,6 +10,7 @@
 #include "outputs/chart_drawing.h"
 #include "outputs/charts.h"
 #include "platform/random.h"
+#include "platform/real_text.h"
 #include "sweep/experiment.h"
 #include "sweep/run_script.h"
 #include "sweep/shell_quote.h"
@@ -116,6 +120,26 @@ TEST(EditorText, ShortestFixedFormThatReadsBack) {
   EXPECT_EQ(EditorText(1e-5), "0.00001");
   EXPECT_EQ(EditorText(-2.5), "-2.5");
   EXPECT_EQ(EditorText(100000), "100000");
+}
+
+// Libraries without the floating-point to_chars write the editor's text from the shortest
+// digits in either notation; below 2^53 (above it every double is whole, written in all
+// its digits) that is to_chars's fixed form.
+TEST(EditorText, FixedNotationOfTheShortestDigitsIsToCharsFixedForm) {
+  const std::vector<std::pair<std::string, std::string>> chosen = {
+      {"1e-05", "0.00001"}, {"-2.5e-07", "-0.00000025"}, {"1.5e+20", "150000000000000000000"},
+      {"1.25e+02", "125"},  {"1.2345e+02", "123.45"},    {"0.5", "0.5"}};
+  for (const auto& [shortest, fixed] : chosen) EXPECT_EQ(FixedNotation(shortest), fixed);
+  uint64_t state = 99;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double value = std::ldexp(static_cast<double>(state >> 11) - 4503599627370496.0,
+                                    static_cast<int>(state % 111) - 110);
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    ASSERT_EQ(FixedNotation(ShortestRealText(value)), std::string(buffer, result.ptr)) << value;
+  }
 }
 
 TEST(ShellWord, ReadsBackAsItselfInSh) {

@@ -235,6 +235,38 @@ def case_a_full_disk_ends_the_run():
           f"the trace is cut at frame {lines[-1].get('frame')}")
 
 
+def case_a_signal_keeps_the_rows_of_the_living():
+    import signal
+    import subprocess
+    import time
+    # An endless run, stopped once rows have been written: the table ends with the creatures
+    # then alive, each row whole; no tree is written for a run that was cut.
+    for name in ("cut.csv", "cut.nwk"):
+        if os.path.exists(path(name)):
+            os.remove(path(name))
+    process = subprocess.Popen([support.BINARY, "--script", script_file(SCRIPT), "--frames", "0",
+                                "--lineage", path("cut.csv"), "--newick", path("cut.nwk")],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for _ in range(600):
+        if os.path.exists(path("cut.csv")) and os.path.getsize(path("cut.csv")) > 200000:
+            break
+        time.sleep(0.05)
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=60)
+    check(process.returncode == 130, f"exit code {process.returncode}: {err}")
+    rows = read_csv("cut.csv")
+    check(len(rows) > 1000, f"{len(rows)} rows")
+    with open(path("cut.csv"), "rb") as f:
+        check(f.read().endswith(b"\n"), "the last line is whole")
+    alive = [r for r in rows if r["destruction_time"] == ""]
+    natives = [r for r in alive if r["kind"] == "native"]
+    # The second run's population counts the stranger alive at the first run's ESC.
+    check(len(natives) == 21 and all(r["run"] == "2" for r in alive) and
+          rows[-len(alive):] == alive,
+          f"the living last: {len(alive)} rows, {len(natives)} natives")
+    check(not os.path.exists(path("cut.nwk")), "a tree of a cut run")
+
+
 def docs_example():
     """The pandas example of docs/lineage.md, as it stands there."""
     docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",

@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The C library prints the exact binary value too, but breaks exact ties to even; so the
 // two may differ only where the value is exactly halfway, and there ours is the larger
-// in magnitude.
+// in magnitude. Every count of decimals is tried: from 4 on the digits are worked out in
+// two 64-bit halves.
 TEST(FixedText, AgreesWithTheCLibraryExceptOnExactTies) {
   uint64_t state = 12345;
   auto next = [&state] {
@@ -75,7 +76,7 @@ TEST(FixedText, AgreesWithTheCLibraryExceptOnExactTies) {
         value = static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) / 1000;
     }
     if (value == 0) continue;
-    for (const int decimals : {0, 2, 3}) {
+    for (int decimals = 0; decimals <= 17; ++decimals) {
       char c_text[1200];
       std::snprintf(c_text, sizeof c_text, "%.*f", decimals, value);
       const std::string ours = FixedText(value, decimals);
