@@ -106,7 +106,10 @@ inline int Compare(const Big& a, const Big& b) {
   return 0;
 }
 
-// The same operations on 64-bit and 128-bit numbers.
+// The same operations on 64-bit and 128-bit numbers. 32-bit compilers have no 128-bit
+// type; there the big numbers do its part, with the same digits.
+#if defined(__SIZEOF_INT128__)
+#define EVOFIELD_HAS_INT128 1
 __extension__ typedef unsigned __int128 Wide;
 inline Wide ShiftLeft(Wide a, int bits) {
   return a << bits;
@@ -117,6 +120,7 @@ inline Wide Times(Wide a, uint32_t factor) {
 inline int Compare(Wide a, Wide b) {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
+#endif
 inline uint64_t ShiftLeft(uint64_t a, int bits) {
   return a << bits;
 }
@@ -264,7 +268,9 @@ inline Decimal ShortestDigits(double value) {
   if (e < 0 && (k >= 0 || 2 - e <= 59)) {
     return shortest::Generate<uint64_t>(f, e, lower_closer, k);
   }
+#if defined(EVOFIELD_HAS_INT128)
   if (e >= -120 && e <= 60) return shortest::Generate<shortest::Wide>(f, e, lower_closer, k);
+#endif
   return shortest::Generate<shortest::Big>(f, e, lower_closer, k);
 }
 

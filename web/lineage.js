@@ -96,12 +96,17 @@ function showLineage(c) {
   const row = c ? lineageOf("_evofield_lineage_of_slot", c.slot) : null;
   if (!row) {
     box.hidden = true;
+    $("lineage-table").dataset.row = "";
     lineageShownFor = null;
     ancestryRoot = ancestryShown = null;
     return;
   }
   box.hidden = false;
   const table = $("lineage-table");
+  // Rows only when they changed: a new table costs the browser a new layout.
+  const text = JSON.stringify(row);
+  if (table.dataset.row === text) return;
+  table.dataset.row = text;
   table.replaceChildren(...lineageRows(row).map(([name, value]) => {
     const tr = document.createElement("tr");
     for (const text of [name, String(value)]) {

@@ -344,6 +344,7 @@ class Instance {
     this.selected = null;  // the inspected creature's id
     this.inspectorRows = null;
     this.textShownAt = -1e9;
+    this.inspectedAt = -1e9;
     this.spokenAt = -1e9;
     this.spokenGeneration = -1;
     this.chart = new Chart();
@@ -518,7 +519,11 @@ class Instance {
       this.chart.take(this.program, s.run);
       this.chart.draw(s.urgent);
     }
-    if (this.selected !== null) this.showInspector();
+    // The inspector as often as the text: its numbers change at every frame.
+    if (this.selected !== null && (s.urgent || s.paused || now - this.inspectedAt > 250)) {
+      this.inspectedAt = now;
+      this.showInspector();
+    }
   }
 
   creatures() {

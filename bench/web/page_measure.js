@@ -3,6 +3,8 @@
 // the first frame after the page's load, the renderer's CPU share on the setup screen and
 // while frames run at x1, the frames of a minute at x1 (over SECONDS, default 60), and the
 // frames a second at the fastest speed with 35 creatures watching 10 neighbours each.
+// Alone: `... SITE 5 fastest` (35 x 10), `... SITE 5 fastest-default` (the default settings),
+// `... SITE 5 x1` (the renderer's CPU at x1, beside a bare canvas page and with the inspector).
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -15,8 +17,23 @@ const types = {".html": "text/html", ".js": "text/javascript", ".css": "text/css
                ".wasm": "application/wasm"};
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// The least a page showing the program's picture can do: a 640 x 350 canvas given a new
+// picture at the program's 18.2 frames a second, scaled by CSS as the page scales its own.
+const kBarePage = `<!DOCTYPE html><html><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="350" style="width:640px;height:480px;image-rendering:pixelated"></canvas>
+<script src="bare.js"></script></body></html>`;
+const kBareScript = `const g = document.getElementById("c").getContext("2d", {alpha: false});
+const data = new ImageData(640, 350);
+let n = 0;
+setInterval(() => { data.data[(n++ % 224000) * 4] = 255; g.putImageData(data, 0, 0); }, 1000 / 18.2);`;
+
 const server = http.createServer((req, res) => {
   const name = new URL(req.url, "http://x").pathname;
+  if (name === "/bare.html" || name === "/bare.js") {
+    res.writeHead(200, {"Content-Type": name.endsWith(".js") ? "text/javascript" : "text/html"});
+    res.end(name.endsWith(".js") ? kBareScript : kBarePage);
+    return;
+  }
   const file = path.join(site, name === "/" ? "index.html" : name);
   if (!fs.existsSync(file)) {
     res.writeHead(404);
@@ -65,10 +82,38 @@ server.listen(0, "127.0.0.1", async () => {
     server.close();
     return;
   }
+  if (process.argv[4] === "fastest-default") {
+    // The default settings (key S), as `evofield-headless --script` runs them.
+    await page.goto(base + "?fastest#speed=max&script=" + encodeURIComponent("key S\n"));
+    await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
+    await page.click("#fastest");
+    await sleep(1000);
+    const g0 = await frame(page);
+    await sleep(5000);
+    console.log("fastest, default settings: " + ((await frame(page) - g0) / 5).toFixed(0) +
+                " frames a second");
+    await browser.close();
+    server.close();
+    return;
+  }
   if (process.argv[4] === "x1") {
+    await page.goto(base + "bare.html");
+    await sleep(2000);
+    console.log("renderer CPU, a bare canvas page at 18.2 pictures a second, 10 s: " +
+                (await cpuShare(browser, 10000)).toFixed(2) + " %");
     await page.goto(base + "?frames#script=" + encodeURIComponent("key S\n"));
     await page.waitForFunction(() => +document.getElementById("status").dataset.frame > 5);
     console.log("renderer CPU, frames at x1, 10 s: " + (await cpuShare(browser, 10000)).toFixed(2) + " %");
+    const target = await page.evaluate(() => {
+      const c = creatures().find((k) => k.x > 20 && k.x < 460 && k.y > 20 && k.y < 330);
+      const r = document.getElementById("picture").getBoundingClientRect();
+      return c && {x: r.left + (c.x + 0.5) * r.width / 640, y: r.top + (c.y + 0.5) * r.height / 350};
+    });
+    if (target) {
+      await page.mouse.click(target.x, target.y);
+      console.log("renderer CPU, frames at x1 with the inspector open, 10 s: " +
+                  (await cpuShare(browser, 10000)).toFixed(2) + " %");
+    }
     await browser.close();
     server.close();
     return;

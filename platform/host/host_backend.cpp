@@ -38,10 +38,11 @@ void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   if (!DisplayOpen()) return;
   if (movie_) AddToMovie();
-  TakeEvents();
+  const int64_t now = NowNs();
+  TakeEvents(now);
   // Each frame is shown once; the fastest speed shows no more frames than the display can.
   if (clock_.Fast()) {
-    PresentIfDue();
+    PresentIfDue(now);
   } else if (!hidden_) {
     Present();
   }
@@ -214,16 +215,21 @@ void HostBackend::ApplyControl(ControlEvent event) {
 
 void HostBackend::Service() {
   if (quitting_) throw ProgramExit{0};
-  CheckStillThere();
+  // The clock read once for all of this: as fast as possible it is read very often.
+  int64_t now = NowNs();
+  CheckStillThere(now);
   if (!DisplayOpen()) return;
-  if (NowNs() - last_rest_ns_ > kBreatheIntervalNs) {
+  if (now - last_rest_ns_ > kBreatheIntervalNs) {
     Breathe();
-    last_rest_ns_ = NowNs();
+    now = last_rest_ns_ = NowNs();
   }
-  TakeEvents();
+  TakeEvents(now);
   if (TheRunStatus().version != published_version_) Publish(false);
-  if (controls_.paused && !in_pause_) RunPaused();
-  PresentIfDue();
+  if (controls_.paused && !in_pause_) {
+    RunPaused();
+    now = NowNs();
+  }
+  PresentIfDue(now);
 }
 
 void HostBackend::ServeHost() {
@@ -233,18 +239,22 @@ void HostBackend::ServeHost() {
   const int64_t now = NowNs();
   if (now - last_served_ns_ < kServeIntervalNs) return;
   last_served_ns_ = now;
+  // A replay's calls never sleep: now and then the host waits for nothing, so that a page
+  // hands the browser a turn of its own (its input, a click on Pause) and not only a breath.
+  if (now - last_rest_ns_ > kBreatheIntervalNs) {
+    Sleep(1);
+    return;
+  }
   Service();
 }
 
-void HostBackend::TakeEvents() {
-  const int64_t now = NowNs();
+void HostBackend::TakeEvents(int64_t now) {
   if (now - last_pump_ns_ < kPumpIntervalNs) return;
   last_pump_ns_ = now;
   PumpEvents();
 }
 
-void HostBackend::CheckStillThere() {
-  const int64_t now = NowNs();
+void HostBackend::CheckStillThere(int64_t now) {
   if (now - last_probe_ns_ < kProbeIntervalNs) return;
   last_probe_ns_ = now;
   if (DisplayOpen() && !StillThere()) OnQuit();
@@ -299,7 +309,7 @@ void HostBackend::RunPaused() {
     if (dirty_ && !hidden_) Present();
     // A display taken away sends no event while nothing is drawn: look now and then.
     WaitEvents(static_cast<int>(kProbeIntervalNs / 1'000'000));
-    CheckStillThere();
+    CheckStillThere(NowNs());
   }
   paused_ns_ += NowNs() - pause_began_ns_;
   in_pause_ = false;
@@ -430,8 +440,8 @@ std::optional<int64_t> HostBackend::PresentDeadlineNs() const {
   return last_present_ns_ + refresh_ns_;
 }
 
-void HostBackend::PresentIfDue() {
-  if (PresentPending() && NowNs() >= last_present_ns_ + refresh_ns_) Present();
+void HostBackend::PresentIfDue(int64_t now) {
+  if (now >= last_present_ns_ + refresh_ns_ && PresentPending()) Present();
 }
 
 void HostBackend::Present() {

@@ -132,8 +132,9 @@ class HostBackend : public Backend {
 
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
-  void Service();     // take events, pause if asked, then present when due
-  void TakeEvents();  // pumps the host's events unless that was done within a millisecond
+  void Service();  // take events, pause if asked, then present when due
+  void TakeEvents(
+      int64_t now);  // pumps the host's events unless that was done within a millisecond
  public:
   void ServeHost() override;
 
@@ -141,7 +142,7 @@ class HostBackend : public Backend {
   bool Observe(Kind kind, uint64_t answer);
   void SleepUntilSomethingCanChange();
   void Sleep(int timeout_ms);
-  void CheckStillThere();
+  void CheckStillThere(int64_t now);
   void ApplyControl(ControlEvent event);
   void ToggleMovie();
   void AddToMovie();
@@ -150,7 +151,7 @@ class HostBackend : public Backend {
 
   bool PresentPending() const;
   std::optional<int64_t> PresentDeadlineNs() const;
-  void PresentIfDue();
+  void PresentIfDue(int64_t now);
   void Present();
 
   TickClock clock_;

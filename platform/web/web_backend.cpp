@@ -154,14 +154,25 @@ class WebBackend final : public HostBackend {
     });
     return static_cast<int64_t>(ms * 1e6);
   }
-  int64_t SteadyNs() const override { return NowMs(); }
+  // The browser's clock costs more than a frame's work when read at every platform call (as
+  // fast as possible, dozens of times a frame): it is read again every few calls, and after
+  // every sleep. A few microseconds late changes nothing the program sees but when.
+  int64_t SteadyNs() const override {
+    constexpr int kReadsPerLook = 8;
+    if (clock_reads_++ % kReadsPerLook == 0) steady_ns_ = NowMs();
+    return steady_ns_;
+  }
   bool DisplayOpen() const override { return open_; }
   void PumpEvents() override;
   void WaitEvents(int timeout_ms) override {
     PageWait(timeout_ms);
+    clock_reads_ = 0;
     PumpEvents();
   }
-  void Breathe() override { PageBreathe(); }
+  void Breathe() override {
+    PageBreathe();
+    clock_reads_ = 0;
+  }
   void ShowPicture(const uint32_t* picture) override {
     ToRgba(picture, rgba_);
     PageShowPicture(rgba_.data());
@@ -196,6 +207,8 @@ class WebBackend final : public HostBackend {
   }
 
   bool open_ = false;
+  mutable int clock_reads_ = 0;
+  mutable int64_t steady_ns_ = 0;
   bool cursor_drawn_ = false;
   int64_t status_ns_ = 0;
   std::vector<uint8_t> rgba_;

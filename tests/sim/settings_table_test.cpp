@@ -20,12 +20,22 @@ size_t OffsetOf(const SettingField& field) {
   return static_cast<size_t>(member - base);
 }
 
+// Where a member of type T is placed in a record after a char: its alignment there, which
+// for a double is 4 on 32-bit x86 and 8 elsewhere.
+template <typename T>
+struct AfterAChar {
+  char c;
+  T member;
+};
+
 TEST(SettingsTable, ListsEveryMemberOnceInDeclarationOrder) {
   // Laid out member after member, each at its alignment: a member left out leaves a gap.
   size_t end = 0;
   for (const SettingField& field : kSettingsTable) {
     const size_t size = field.Integer() ? sizeof(int32_t) : sizeof(double);
-    const size_t at = (end + size - 1) / size * size;
+    const size_t alignment = field.Integer() ? offsetof(AfterAChar<int32_t>, member)
+                                             : offsetof(AfterAChar<double>, member);
+    const size_t at = (end + alignment - 1) / alignment * alignment;
     EXPECT_EQ(OffsetOf(field), at) << field.name;
     EXPECT_EQ(field.Integer(), field.integer_member != nullptr) << field.name;
     EXPECT_EQ(!field.Integer(), field.real_member != nullptr) << field.name;

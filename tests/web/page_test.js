@@ -8,7 +8,15 @@
 // - a malformed script is reported with its line and the program starts without it;
 // - after ESC the page says the program has ended, and starting again begins afresh;
 // - Record GIF, pressed while paused and again when paused later, saves the same GIF as the
-//   native runner's movie of those frames, byte for byte.
+//   native runner's movie of those frames, byte for byte;
+// - a page for a class, at 1920 x 1080, 1000 x 700 and a 390 x 844 touch phone: Record and
+//   Open session during a run leave one program; messages beside the picture, closable;
+//   Tab leaves the picture, access keys stay the page's; the picture's size, the touch keys
+//   and the settings form in the first screen; the form and the touch keys type what a
+//   person types natively; links played fast then handed over, speed=, hashchange, Copy
+//   link; an exception in a status callback leaves the program running; the chart bounded
+//   after 100 000 generations; file:// and a missing .wasm said plainly; axe-core clean.
+// Every page is served with the strict content security policy the page is made for.
 // Written for the Node.js of Debian 12 (18).
 "use strict";
 
@@ -757,6 +765,40 @@ async function accessibility(browser, base) {
   await page.close();
 }
 
+// Sessions that keep the program spinning at a setup screen, with nothing for it between
+// their lines: the page answers Pause meanwhile, and one whose end can never be reached is
+// ended and named in the page's message.
+async function spinningSessions(browser, base) {
+  const shortFile = path.join(workDir, "spin-short.ses");
+  execFileSync(nativeRunner, ["--frames", "5", "--record", shortFile]);
+  const lines = fs.readFileSync(shortFile, "utf8").trim().split("\n");
+  const head = lines.slice(0, 4).concat(lines.filter((l) => l.startsWith("c e ")));
+  const spin = head.concat(["end call 999999999999999"]).join("\n") + "\n";
+  const moves = [];
+  for (let i = 0; i < 1000; i++) moves.push("p 10000000 " + (100 + (i % 2)) + " 100 0");
+  const slow = lines.slice(0, 4).concat(moves, head.slice(4), ["end call 10000000001"]);
+  let page = await newPage(browser, kScreens.wide);
+  await page.goto(base + "#session=" + encodeURIComponent(slow.join("\n") + "\n"));
+  await waitFor(page, () => document.getElementById("status").dataset.session === "replaying",
+                "the spinning session replays");
+  await sleep(500);
+  await page.click("#pause");
+  if (await waitFor(page, () => document.getElementById("status").dataset.paused === "true",
+                    "Pause answered while the replay spins", 10000)) {
+    check(true, "Pause answered while the replay spins");
+  }
+  await page.close();
+  page = await newPage(browser, kScreens.wide);
+  await page.goto(base + "#session=" + encodeURIComponent(spin));
+  if (await waitFor(page, () => document.getElementById("status").dataset.session === "error",
+                    "a session that cannot be delivered ends in the page", 60000)) {
+    const message = await page.$eval("#message", (e) => e.textContent);
+    check(/session:6: input call 999999999999999 cannot be delivered/.test(message),
+          "the page names the call: " + message);
+  }
+  await page.close();
+}
+
 (async () => {
   const server = await serve();
   const base = "http://127.0.0.1:" + server.address().port + "/index.html";
@@ -766,7 +808,7 @@ async function accessibility(browser, base) {
   try {
     const parts = [playedScript, typedKeys, badScript, endAndStartAgain, recordGif, sessions, oneProgram,
                    messages, keyboard, screens, formAndTouchKeys, links, robustness, hosting,
-                   accessibility];
+                   accessibility, spinningSessions];
     const only = process.env.PAGE_TEST_ONLY;  // one part by its name, while working on it
     for (const part of parts.filter((p) => !only || p.name === only)) {
       await part(browser, base);

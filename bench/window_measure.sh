@@ -1,0 +1,61 @@
+#!/bin/sh
+# The window's cost, two builds side by side under a virtual X display (Xvfb, xdotool):
+#   bench/window_measure.sh BASE_BIN_DIR NEW_BIN_DIR [SECONDS] [ROUNDS]
+# Each BIN_DIR holds evofield and evofield-headless. The window replays a short session that
+# starts an evolution of the largest population (35 creatures, 10 neighbours each), then
+# runs at x1 for SECONDS (its CPU, in % of a core), then at F12 for SECONDS (its frames, from
+# a session it records meanwhile, replayed headless). Rounds alternate the builds.
+set -eu
+BASE=$1 NEW=$2 T=${3:-10} ROUNDS=${4:-3}
+WORK=$(mktemp -d)
+XVFB_PID=
+cleanup() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+display=:$((90 + $$ % 100))
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+XVFB_PID=$!
+sleep 1
+export DISPLAY=$display SDL_AUDIODRIVER=dummy
+
+printf 'key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\nkey N\nkey BACKSPACE\ntype 10\nkey ENTER\nkey S\n' \
+  >"$WORK/largest.script"
+"$NEW/evofield-headless" --script "$WORK/largest.script" --frames 2 --record "$WORK/start.ses"
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The program's process: the window runs in a child of the one started.
+program() { pgrep -P "$1" | head -1 || true; }
+
+measure() {
+  bin=$1
+  "$bin/evofield" --replay "$WORK/start.ses" --record "$WORK/run.ses" &
+  pid=$!
+  sleep 2
+  child=$(program $pid)
+  [ -n "$child" ] || child=$pid
+  a=$(ticks "$child"); sleep "$T"; b=$(ticks "$child")
+  x1=$(echo "scale=2; ($b - $a) * 100 / $(getconf CLK_TCK) / $T" | bc)
+  window=$(xdotool search --pid "$child" 2>/dev/null | head -1 || xdotool search --pid $pid | head -1)
+  xdotool key --window "$window" F12
+  a=$(ticks "$child"); sleep "$T"; b=$(ticks "$child")
+  xdotool key --window "$window" F12
+  # ESC ends the evolution and ESC on the setup screen the program, its session complete.
+  sleep 0.3
+  xdotool key --window "$window" Escape
+  sleep 0.5
+  xdotool key --window "$window" Escape
+  wait $pid 2>/dev/null || true
+  f12cpu=$(echo "scale=1; ($b - $a) * 100 / $(getconf CLK_TCK) / $T" | bc)
+  frames=$("$bin/evofield-headless" --replay "$WORK/run.ses" --trace - 2>/dev/null | tail -1 |
+    sed 's/.*"frame":\([0-9]*\).*/\1/')
+  # Less the frames at x1 (18.2 a second) before F12.
+  fast=$(echo "$frames - 18.2 * ($T + 2)" | bc)
+  echo "$bin: x1 ${x1}% of a core; F12 $(echo "scale=1; $T * 1000000 / $fast" | bc) us a frame, ${f12cpu}% of a core"
+}
+
+for round in $(seq "$ROUNDS"); do
+  measure "$BASE"
+  measure "$NEW"
+done
