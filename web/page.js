@@ -777,6 +777,8 @@ async function start(options = {}) {
   delete statusLine.dataset.link;
   delete statusLine.dataset.firstFrameMs;
   const values = fragment();
+  // A lesson's step gives its own script, recorded from the start.
+  if (options.script !== undefined) values.script = options.script;
   if (values.script === null) {
     showMessage("The script in this page's address is not percent-encoded as it should be. " +
                 "The program starts without it.", "alert");
@@ -1032,6 +1034,8 @@ function boot() {
       showMessage("The program's file evofield.js could not be loaded.", "alert");
       return;
     }
+    // A lesson's address starts the program itself, with the step's script.
+    if (typeof evofieldLessonStart === "function" && evofieldLessonStart()) return;
     start();
   });
   loader.addEventListener("error", () => {
