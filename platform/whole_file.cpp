@@ -152,6 +152,26 @@ Status WriteWholeFile(const std::string& path, std::string_view text,
       abandon);
 }
 
+Status ReadWholeFile(const std::string& path, std::string& text) {
+  const int fd = OpenForReading(path);
+  if (fd < 0) return Status::Failure(OpenFailure(path, errno));
+  text.clear();
+  char chunk[1 << 16];
+  int cause = 0;
+  for (;;) {
+    const int64_t got = ReadSome(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      cause = got < 0 ? errno : 0;
+      break;
+    }
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  CloseFile(fd);
+  if (cause != 0) return Status::Failure(OpenFailure(path, cause));
+  return {};
+}
+
 const char* WholeFileBeingWritten() {
   return writing != 0 ? being_written : nullptr;
 }

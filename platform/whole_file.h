@@ -47,3 +47,7 @@ std::string WholeFileTemporary(const std::string& path);
 
 // The temporary file being written at this moment, or nullptr. Safe in a signal handler.
 const char* WholeFileBeingWritten();
+
+// The one way a whole file is read (a session, a hand-in): `path` into `text`, "-" a file of
+// that name. A failure carries the system's reason, as OpenFailure names it.
+Status ReadWholeFile(const std::string& path, std::string& text);

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 export NODE_PATH=/usr/share/nodejs
 
 # What building the page needs (the Node.js runner takes CLI11's headers from the host).
-build_packages=(emscripten nodejs cmake ninja-build python3 libcli11-dev)
+build_packages=(emscripten nodejs cmake ninja-build python3 libcli11-dev nlohmann-json3-dev)
 
 install_for_building() {
   scripts/install-deps.sh --only "${build_packages[@]}"

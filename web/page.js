@@ -679,7 +679,10 @@ function setControlsEnabled(on) {
 
 function enableSettings(on) {
   const fieldset = $("settings").querySelector("fieldset");
-  if (fieldset.disabled === on) fieldset.disabled = !on;
+  if (fieldset.disabled === on) {
+    fieldset.disabled = !on;
+    $("settings").classList.toggle("idle", !on);
+  }
 }
 
 function saveScreenshot(rgba) {
@@ -774,6 +777,8 @@ async function start(options = {}) {
   delete statusLine.dataset.link;
   delete statusLine.dataset.firstFrameMs;
   const values = fragment();
+  // A lesson's step gives its own script, recorded from the start.
+  if (options.script !== undefined) values.script = options.script;
   if (values.script === null) {
     showMessage("The script in this page's address is not percent-encoded as it should be. " +
                 "The program starts without it.", "alert");
@@ -1029,6 +1034,8 @@ function boot() {
       showMessage("The program's file evofield.js could not be loaded.", "alert");
       return;
     }
+    // A lesson's address starts the program itself, with the step's script.
+    if (typeof evofieldLessonStart === "function" && evofieldLessonStart()) return;
     start();
   });
   loader.addEventListener("error", () => {

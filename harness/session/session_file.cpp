@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <sstream>
+
+#include "platform/quoted_path.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -318,11 +320,12 @@ std::string SessionText::End(const SessionEnd& end) {
 }
 
 bool LoadSession(const std::string& path, Session& session, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read session '" + path + "': " + std::strerror(errno);
+  std::string text;
+  if (const Status read = ReadWholeFile(path, text); !read) {
+    error = "cannot read session " + QuotedPath(path) + ": " + read.Message();
     return false;
   }
+  std::istringstream in(text);
   std::string why;
   if (!ParseSession(in, session, why)) {
     error = path + ": " + why;
