@@ -679,7 +679,10 @@ function setControlsEnabled(on) {
 
 function enableSettings(on) {
   const fieldset = $("settings").querySelector("fieldset");
-  if (fieldset.disabled === on) fieldset.disabled = !on;
+  if (fieldset.disabled === on) {
+    fieldset.disabled = !on;
+    $("settings").classList.toggle("idle", !on);
+  }
 }
 
 function saveScreenshot(rgba) {

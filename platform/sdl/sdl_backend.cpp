@@ -18,6 +18,7 @@
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "platform/png/png_writer.h"
+#include "platform/sdl/picture_name.h"
 #include "platform/sdl/presenter.h"
 #include "platform/sdl/x11_guard.h"
 #include "platform/system.h"
@@ -134,13 +135,9 @@ uint16_t ButtonBit(Uint8 button) {
   }
 }
 
-// Where the window puts a screenshot or a movie the person asked for: the working
-// directory, named by the local time ("png" or "gif").
-std::string PictureName(std::time_t now, const std::string& extension) {
-  std::tm local{};
-  char stamp[32] = "screenshot";
-  if (LocalTime(now, local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return "evofield-" + std::string(stamp) + "." + extension;
+// A picture of the person's is never written over another file.
+bool NameTaken(const std::string& name) {
+  return KindOf(name) != FileKind::kMissing;
 }
 
 // Video drivers that show nothing to a person: with only these, there is no display.
@@ -379,7 +376,7 @@ void SdlBackend::ToggleFullscreen() {
 }
 
 void SdlBackend::SaveScreenshot(const PagePixels& page) {
-  const std::string path = PictureName(std::time(nullptr), "png");
+  const std::string path = PictureName(std::time(nullptr), "png", NameTaken);
   const Status written = WritePagePng(path, page);
   if (written) {
     std::printf("evofield: screenshot %s\n", path.c_str());
@@ -390,7 +387,7 @@ void SdlBackend::SaveScreenshot(const PagePixels& page) {
 }
 
 void SdlBackend::SaveMovie(const std::string& bytes) {
-  const std::string path = PictureName(std::time(nullptr), "gif");
+  const std::string path = PictureName(std::time(nullptr), "gif", NameTaken);
   const Status written = WriteWholeFile(path, bytes);
   if (written) {
     std::printf("evofield: movie %s\n", path.c_str());

@@ -130,6 +130,13 @@ for combo in ctrl+Print ctrl+F11; do
   [[ $(title) == "evofield - x4 - "* ]] || fail "after $combo: title '$(title)'"
 done
 echo "ok: Ctrl+Print Screen and Ctrl+F11 saved screenshots"
+# Two screenshots within a second: the second gets a name of its own, none is replaced.
+before=$(ls "$shots"/evofield-*.png | wc -l)
+xdotool key --window "$window" Print ctrl+F11
+sleep 0.5
+after=$(ls "$shots"/evofield-*.png | wc -l)
+((after == before + 2)) || fail "two screenshots at once: $((after - before)) new PNG"
+echo "ok: two screenshots at once saved two files"
 # Ctrl+F12 records a GIF of what is shown, the title saying so while it records.
 key ctrl+F12
 [[ $(title) == "evofield - x4 - "*" - recording GIF" ]] || fail "recording: title '$(title)'"

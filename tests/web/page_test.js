@@ -526,6 +526,8 @@ async function screens(browser, base) {
     const page = await newPage(browser, screen);
     await page.goto(base);
     await firstFrame(page);
+    await waitFor(page, () => !document.querySelector("#settings fieldset").disabled,
+                  "the setup screen waits");
     const view = await page.evaluate(() => {
       const rect = (e) => e.getBoundingClientRect();
       const inside = (e) => rect(e).bottom <= innerHeight + 0.5 && rect(e).right <= innerWidth + 0.5 &&
