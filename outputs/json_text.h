@@ -16,6 +16,12 @@ inline constexpr size_t kRealTextMax = kShortestRealMax;
 
 // Whole numbers in decimal, written at `out`; returns the end.
 inline char* WriteInt(char* out, int64_t value) {
+  // Most of a trace's whole numbers are slots, kinds and colours: one or two digits.
+  if (value >= 0 && value < 100) {
+    if (value >= 10) *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
+  }
   return std::to_chars(out, out + kIntTextMax, value).ptr;
 }
 

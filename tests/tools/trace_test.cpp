@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -88,6 +90,18 @@ TEST_F(TraceCreaturesTest, KeptTextsAreUsedOnlyForTheSameNumbers) {
   for (const Step& step : steps) {
     for (Creature& c : creatures_) step.change(c);
     EXPECT_EQ(Kept(), Fresh()) << step.what;
+  }
+}
+
+TEST(WriteInt, WritesWhatToCharsWrites) {
+  const int64_t values[] = {0,         1,         9,   10,  42,   99,    100,
+                            101,       -1,        -9,  -10, -99,  -100,  123456789,
+                            INT64_MAX, INT64_MIN, 255, 999, 1000, 65535, 35};
+  for (const int64_t v : values) {
+    char mine[kIntTextMax], theirs[kIntTextMax];
+    const std::string a(mine, WriteInt(mine, v));
+    const std::string b(theirs, std::to_chars(theirs, theirs + kIntTextMax, v).ptr);
+    EXPECT_EQ(a, b) << v;
   }
 }
 
