@@ -163,6 +163,12 @@ async function studentHandsIn(browser, base) {
   await waitFor(page, () => document.getElementById("handin").textContent === "Abgeben" &&
                                 document.documentElement.lang === "de",
                 "lang=de gives the page's words in German");
+  await waitFor(page, () => {
+    const h = document.querySelector("#lesson-text h2");
+    return h && h.textContent === "Lektion 2: Was die Jagd bewirkt" &&
+           document.querySelectorAll("#lesson-questions textarea").length === 4 &&
+           document.querySelector("#about summary").textContent === "Über das Modell";
+  }, "and the lesson, its questions and the About panel in German");
   await page.close();
   return file;
 }
