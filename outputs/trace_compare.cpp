@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -23,6 +22,7 @@
 
 #include "outputs/json_text.h"
 #include "platform/real_text.h"
+#include "platform/whole_file.h"
 
 namespace {
 
@@ -381,12 +381,11 @@ namespace {
 
 // The whole text of a trace file, plain or compressed with zstd (told by its first bytes).
 bool ReadTrace(const std::string& path, std::string& text, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot read '" + path + "': " + std::strerror(errno);
+  std::string bytes;
+  if (const Status read = ReadWholeFile(path, bytes); !read) {
+    error = "cannot read '" + path + "': " + read.Message();
     return false;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const bool compressed = bytes.size() >= 4 && static_cast<unsigned char>(bytes[0]) == 0x28 &&
                           static_cast<unsigned char>(bytes[1]) == 0xB5 &&
                           static_cast<unsigned char>(bytes[2]) == 0x2F &&

@@ -2,7 +2,10 @@
 // What an operation that can fail hands back: success, or the one line that says why it
 // failed, ready to be shown to the user (the caller adds what it was doing and where).
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class [[nodiscard]] Status {
@@ -26,3 +29,19 @@ class [[nodiscard]] Status {
   std::string message_;
   bool failed_ = false;
 };
+
+// How every program says a failure: one line on standard error, "PROGRAM: message", with any
+// line end inside the message folded into a space so that one failure stays one line.
+inline std::string FailureLine(std::string_view program, const std::string& message) {
+  std::string line(program);
+  line += ": ";
+  line += message;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  return line;
+}
+
+// Says `message` as FailureLine does and hands back `exit_code`, for `return Complain(...)`.
+inline int SayFailure(std::string_view program, const std::string& message, int exit_code) {
+  std::fprintf(stderr, "%s\n", FailureLine(program, message).c_str());
+  return exit_code;
+}

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <sstream>
 
 #include "outputs/generations.h"
 #include "outputs/json_text.h"
 #include "outputs/provenance.h"
+#include "platform/system.h"
 #include "platform/whole_file.h"
 #include "sim/world.h"
 #include "sweep/data_package.h"
@@ -33,8 +33,9 @@ std::vector<std::string> SplitCsv(const std::string& line) {
 }
 
 bool ReadLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  std::string text;
+  if (!ReadWholeFile(NameOf(path), text)) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return true;

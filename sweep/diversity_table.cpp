@@ -1,21 +1,16 @@
 #include "sweep/diversity_table.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "platform/system.h"
+#include "platform/whole_file.h"
 #include "sweep/diversity.h"
 #include "sweep/statistics.h"
 
 namespace {
 
 bool ReadWhole(const std::filesystem::path& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  text = all.str();
-  return true;
+  return ReadWholeFile(NameOf(path), text).Ok();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -13,6 +12,7 @@
 #include "platform/gif/gif_movie.h"
 #include "platform/random.h"
 #include "platform/real_text.h"
+#include "platform/whole_file.h"
 #include "sweep/run_script.h"
 #include "ui/editor.h"
 #include "ui/setting_rows.h"
@@ -466,12 +466,10 @@ bool ParseExperiment(const std::string& text, const std::string& name, Experimen
 }
 
 bool ReadExperiment(const std::string& path, Experiment& experiment, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeFile(path, text)) {
     error = path + ": cannot read the experiment file";
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseExperiment(text.str(), path, experiment, error);
+  return ParseExperiment(text, path, experiment, error);
 }

@@ -58,7 +58,8 @@ function lessonHtml(markdown, folder) {
   const flushItem = () => {
     if (item !== null) {
       out.push("<li>" + lessonInline(item, folder) + "</li>");
-      if (section === "Questions" && list === "ol") questions.push(item);
+      if ((section === "Questions" || section === evofieldText("questionsHeading")) && list === "ol")
+        questions.push(item);
     }
     item = null;
   };
@@ -161,7 +162,15 @@ async function openStep(lesson, step) {
   if (content.dataset.lesson !== String(lesson)) {
     content.textContent = evofieldText("lessonLoading");
     try {
-      const made = lessonHtml(await fetchText(folder + "lesson.md"), folder);
+      // The lesson in the page's language where the pack has it (lesson.de.md), else English.
+      const lang = evofieldLanguage();
+      let markdown;
+      try {
+        markdown = await fetchText(folder + (lang === "en" ? "lesson.md" : "lesson." + lang + ".md"));
+      } catch (x) {
+        markdown = await fetchText(folder + "lesson.md");
+      }
+      const made = lessonHtml(markdown, folder);
       content.innerHTML = made.html;
       content.dataset.lesson = String(lesson);
       lessonState.questions = made.questions;

@@ -948,6 +948,8 @@ function wire() {
     layout();
   });
   window.addEventListener("resize", guarded(layout));
+  // The column narrows without a resize of the window too (a lesson opened beside it).
+  new ResizeObserver(guarded(layout)).observe($("picture-column"));
   // A link edited in the address bar starts the program afresh with it.
   window.addEventListener("hashchange", () => start());
   $("pause").addEventListener("click", () => control(kControlEvent, kPauseEvent));

@@ -8,6 +8,7 @@
 #include "harness/script.h"
 #include "platform/gif/gif_movie.h"
 #include "platform/png/png_writer.h"
+#include "platform/status.h"
 
 namespace {
 
@@ -249,9 +250,7 @@ std::string Check(Typed& typed, const BuildAbilities& abilities) {
 }  // namespace
 
 std::string HeadlessMessage(const std::string& message) {
-  std::string line = "evofield-headless: " + message;
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  return line;
+  return FailureLine("evofield-headless", message);
 }
 
 ParsedCommandLine ParseHeadlessCommandLine(int argc, const char* const* argv,

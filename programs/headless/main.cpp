@@ -35,6 +35,7 @@
 #include "platform/png/png_writer.h"
 #include "platform/quoted_path.h"
 #include "platform/random.h"
+#include "platform/status.h"
 #include "platform/system.h"
 #include "programs/headless/headless_options.h"
 #include "sim/run_observer.h"
@@ -47,8 +48,7 @@ constexpr int kBadUsage = 2;
 constexpr std::string_view kDefaultScriptText = "key S\n";
 
 int Complain(const std::string& message) {
-  std::fprintf(stderr, "%s\n", HeadlessMessage(message).c_str());
-  return kBadUsage;
+  return SayFailure("evofield-headless", message, kBadUsage);
 }
 
 int Interrupted(int signal_number) {

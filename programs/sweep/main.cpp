@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "harness/interruption.h"
+#include "platform/status.h"
 #include "sweep/collect.h"
 #include "sweep/experiment.h"
 #include "sweep/experiment_charts.h"
@@ -49,8 +50,7 @@ constexpr const char* kMarkerName = ".evofield-sweep";
 constexpr const char* kLockName = ".lock";
 
 int Complain(const std::string& message) {
-  std::fprintf(stderr, "evofield-sweep: %s\n", message.c_str());
-  return kBadInput;
+  return SayFailure("evofield-sweep", message, kBadInput);
 }
 
 // Every signal that asks a sweep or a run to stop (the runner's own service): it ends its

@@ -16,6 +16,7 @@
 #include "harness/status_watcher.h"
 #include "platform/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/status.h"
 #include "platform/system.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
@@ -33,8 +34,7 @@ int Play(Backend& backend, RunObserver& observers) {
 }
 
 int Complain(const std::string& message) {
-  std::fprintf(stderr, "evofield: %s\n", message.c_str());
-  return 2;
+  return SayFailure("evofield", message, 2);
 }
 
 constexpr const char* kUsage = "usage: evofield [--record FILE] [--replay FILE]";

@@ -118,6 +118,11 @@ async function studentHandsIn(browser, base) {
   await waitFor(page, () => !document.getElementById("lesson").hidden &&
                                 document.querySelectorAll("#lesson-steps button").length === 3,
                 "#lesson=2&step=1 shows lesson 2 with its three steps as buttons");
+  // The lesson takes room from the picture, which keeps its 4:3 shape all the same.
+  await waitFor(page, () => {
+    const r = document.getElementById("picture").getBoundingClientRect();
+    return r.width > 0 && Math.abs(r.width * 3 - r.height * 4) <= 4;
+  }, "beside the lesson the picture keeps its 4:3 shape", 5000);
   const title = await page.$eval("#lesson-text", (e) => (e.querySelector("h2") || {}).textContent);
   check(title === "Lesson 2: What the hunt does", "the lesson's text is beside the program: " + title);
   await waitFor(page, () => document.getElementById("status").dataset.script === "done",
@@ -158,6 +163,12 @@ async function studentHandsIn(browser, base) {
   await waitFor(page, () => document.getElementById("handin").textContent === "Abgeben" &&
                                 document.documentElement.lang === "de",
                 "lang=de gives the page's words in German");
+  await waitFor(page, () => {
+    const h = document.querySelector("#lesson-text h2");
+    return h && h.textContent === "Lektion 2: Was die Jagd bewirkt" &&
+           document.querySelectorAll("#lesson-questions textarea").length === 4 &&
+           document.querySelector("#about summary").textContent === "Über das Modell";
+  }, "and the lesson, its questions and the About panel in German");
   await page.close();
   return file;
 }
@@ -188,6 +199,8 @@ async function classView(browser, base, files, what) {
   const downloads = fs.mkdtempSync(path.join(workDir, "teacher-"));
   const page = await newPage(browser, downloads);
   await page.goto(base.replace("index.html", "class.html"));
+  check(await page.$('link[rel="icon"]') !== null,
+        "the class view names the page's icon (the browser asks for no missing favicon.ico)");
   const chooser = await page.$("#chooser");
   const started = Date.now();
   await chooser.uploadFile(...files);

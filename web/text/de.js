@@ -29,6 +29,7 @@ EVOFIELD_TEXT.de = {
   evidence: "Belege",
   reasoning: "Begründung",
   question: "Frage {n}",
+  questionsHeading: "Fragen",
   handIn: "Abgeben",
   handInHint: "Lädt eine Datei herunter: Ihr Name, dieser Schritt, die Sitzung dessen, was Sie seit Beginn des Schritts getan haben, ihre Tabelle der Generationen und Ihre Antworten.",
   handInNeedsName: "Geben Sie zuerst Ihren Namen ein.",

@@ -31,6 +31,7 @@ EVOFIELD_TEXT.en = {
   evidence: "Evidence",
   reasoning: "Reasoning",
   question: "Question {n}",
+  questionsHeading: "Questions",
   handIn: "Hand in",
   handInHint: "Downloads one file with your name, this step, the session of what you did since the step began, its table of generations and your answers.",
   handInNeedsName: "Type your name first.",
