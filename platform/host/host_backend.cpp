@@ -34,14 +34,34 @@ void HostBackend::DisplayOpened(int64_t refresh_ns) {
   Publish(true);
 }
 
+bool HostBackend::PictureWanted() {
+  bool wanted = true;
+  if (DisplayOpen() && clock_.Fast() && !movie_ && !picture_forced_ && !controls_.paused &&
+      !controls_.step_pending) {
+    // Decided as the frame begins: drawn when its present will be due.
+    wanted = NowNs() >= last_present_ns_ + refresh_ns_;
+  }
+  frame_skipped_ = !wanted;
+  return wanted;
+}
+
 void HostBackend::PageShown() {
   last_call_ = Call::kOther;
+  shown_frame_drawn_ = !frame_skipped_;
+  frame_skipped_ = false;
   if (!DisplayOpen()) return;
+  const bool forced = picture_forced_ && shown_frame_drawn_;
+  if (shown_frame_drawn_) {
+    drawn_page_ = Screen().ShownPage();
+    picture_forced_ = false;
+  }
   if (movie_) AddToMovie();
   const int64_t now = NowNs();
   TakeEvents(now);
   // Each frame is shown once; the fastest speed shows no more frames than the display can.
-  if (clock_.Fast()) {
+  if (forced && !hidden_) {
+    Present();
+  } else if (clock_.Fast()) {
     PresentIfDue(now);
   } else if (!hidden_) {
     Present();
@@ -142,7 +162,7 @@ void HostBackend::Control(HostControl control) {
       break;
     case HostControl::kScreenshot: {
       const Framebuffer& screen = Screen();
-      SaveScreenshot(screen.Page(screen.ShownPage()));
+      SaveScreenshot(screen.Page(shown_frame_drawn_ ? screen.ShownPage() : drawn_page_));
       break;
     }
     case HostControl::kToggleMovie:
@@ -226,8 +246,12 @@ void HostBackend::Service() {
   TakeEvents(now);
   if (TheRunStatus().version != published_version_) Publish(false);
   if (controls_.paused && !in_pause_) {
-    RunPaused();
-    now = NowNs();
+    if (shown_frame_drawn_) {
+      RunPaused();
+      now = NowNs();
+    } else {
+      picture_forced_ = true;  // the pause begins once the next frame, drawn, is on view
+    }
   }
   PresentIfDue(now);
 }
@@ -428,6 +452,7 @@ void HostBackend::OnQuit() {
 
 bool HostBackend::PresentPending() const {
   if (hidden_) return false;
+  if (!shown_frame_drawn_) return dirty_;  // nothing new on view: at most the last frame again
   const MouseDriver& d = TheMouseDriver();
   const bool cursor = d.CursorVisible();
   return dirty_ || presented_version_ != Screen().ShownVersion() ||
@@ -454,7 +479,8 @@ void HostBackend::Present() {
   dirty_ = false;
   last_present_ns_ = NowNs();
   CursorShown(presented_cursor_visible_);
-  ComposePicture(screen.Page(screen.ShownPage()), presented_cursor_visible_, presented_cursor_x_,
-                 presented_cursor_y_, pixels_.data());
+  ComposePicture(screen.Page(shown_frame_drawn_ ? screen.ShownPage() : drawn_page_),
+                 presented_cursor_visible_, presented_cursor_x_, presented_cursor_y_,
+                 pixels_.data());
   ShowPicture(pixels_.data());
 }

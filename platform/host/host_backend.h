@@ -27,6 +27,11 @@ class HostBackend : public Backend {
   HostBackend(int64_t ns_since_midnight_at_start, int64_t steady_now_ns);
 
   void PageShown() override;
+  // As fast as possible the display shows one frame a refresh, so only that frame is drawn;
+  // the frames between are not (nobody would see them). Every frame is drawn at the
+  // program's pace, at x4, while paused or stepping and while a movie records; and a pause
+  // or a screenshot always has a drawn frame on view.
+  bool PictureWanted() override;
   void BeforeKeyTest() override;
   void WaitForKey() override;
   void BeforePointerRead() override;
@@ -180,7 +185,11 @@ class HostBackend : public Backend {
   uint64_t presented_version_ = ~uint64_t{0};
   bool presented_cursor_visible_ = false;
   int presented_cursor_x_ = 0, presented_cursor_y_ = 0;
-  bool dirty_ = true;  // exposed, resized or reset: present again
+  bool dirty_ = true;              // exposed, resized or reset: present again
+  bool frame_skipped_ = false;     // the frame being made is not drawn
+  bool shown_frame_drawn_ = true;  // the page on view holds a drawn frame
+  int drawn_page_ = 0;             // the page of the last drawn frame shown
+  bool picture_forced_ = false;    // the next frame is drawn, for a pause to show it
   int64_t last_present_ns_ = -kNanosPerSecond;
   bool hidden_ = false;
   int64_t last_probe_ns_ = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/framebuffer.h"
 #include "platform/keyboard.h"
 #include "platform/mouse_driver.h"
 #include "tests/host/fake_host.h"
@@ -167,6 +169,76 @@ TEST_F(HostBackendTest, TheFastestSpeedTakesTheHostsEventsAtMostOnceAMillisecond
   host_.now_ns += 1'000'000;
   ASSERT_EQ(RunFrames(1), 1);
   EXPECT_EQ(host_.pumps, pumps + 1);
+}
+
+// Frame `f` as the program makes it: the picture decided as the frame begins, then, unless
+// skipped, the page cleared and the pixel at x = f of row 0 lit; then the page shown.
+bool MakeFrame(FakeHost& host, int f) {
+  Framebuffer& screen = Screen();
+  const bool drawn = host.PictureWanted();
+  screen.SetDrawingSkipped(!drawn);
+  const int page = 1 - screen.ShownPage();
+  screen.SetDrawPage(page);
+  screen.ClearPage();
+  screen.PutPixel(f % kScreenWidth, 0);
+  screen.SetDrawingSkipped(false);
+  screen.ShowPage(page);
+  host.PageShown();
+  return drawn;
+}
+
+// The frame on the picture presented last: the lit pixel of its row 0, or -1.
+int FrameOnPicture(const FakeHost& host) {
+  const std::vector<uint32_t>& picture = host.Picture();
+  for (int x = 0; x < kScreenWidth; ++x) {
+    if ((picture[static_cast<size_t>(x)] & 0xFFFFFFu) != 0) return x;
+  }
+  return -1;
+}
+
+TEST_F(HostBackendTest, TheFastestSpeedDrawsOnlyTheFramesTheDisplayShows) {
+  Screen().Reset();
+  host_.Control(ControlEvent::kSpeedFastest);
+  int drawn = 0, last_drawn = -1;
+  const int pictures = host_.pictures;
+  for (int f = 1; f <= 600; ++f) {  // 0.1 ms a frame: 60 ms, four refreshes of 1/70 s
+    host_.now_ns += 100'000;
+    if (MakeFrame(host_, f)) {
+      ++drawn;
+      last_drawn = f;
+      EXPECT_EQ(FrameOnPicture(host_), f);  // each drawn frame is presented, and only they are
+    }
+    EXPECT_EQ(FrameOnPicture(host_), last_drawn) << f;
+  }
+  EXPECT_GE(drawn, 4);
+  EXPECT_LE(drawn, 6);
+  EXPECT_EQ(host_.pictures - pictures, drawn);
+
+  // At the program's own pace every frame is drawn and shown.
+  host_.Control(ControlEvent::kSpeedNormal);
+  for (int f = 601; f <= 620; ++f) {
+    EXPECT_TRUE(MakeFrame(host_, f));
+    EXPECT_EQ(FrameOnPicture(host_), f);
+  }
+}
+
+TEST_F(HostBackendTest, APauseAtTheFastestSpeedBeginsWithADrawnFrameOnView) {
+  Screen().Reset();
+  host_.Control(ControlEvent::kSpeedFastest);
+  int f = 0;
+  host_.now_ns += 100'000'000;
+  ASSERT_TRUE(MakeFrame(host_, ++f));   // a present is due: drawn
+  ASSERT_FALSE(MakeFrame(host_, ++f));  // the next one within the refresh is not
+  host_.Control(ControlEvent::kPause);
+  host_.BeforeKeyTest();  // the program goes on: the frame on view was not drawn
+  EXPECT_FALSE(host_.sleeps > 0);
+  ASSERT_TRUE(MakeFrame(host_, ++f));  // so the next frame is drawn and presented
+  EXPECT_EQ(FrameOnPicture(host_), f);
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });  // paused until Pause again
+  host_.BeforeKeyTest();
+  EXPECT_GE(host_.sleeps, 1);
+  EXPECT_FALSE(host_.Controls().paused);
+  EXPECT_EQ(FrameOnPicture(host_), f);
 }
 
 TEST_F(HostBackendTest, SpeedFourRunsTheClockFourTimesAsFast) {
