@@ -23,18 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetDefaults(world);
   StoreValue(world.Settings, row, *value);
   const SettingRow& r = Row(row);
-  const double stored = r.integer ? static_cast<double>(world.Settings.*(r.integer_field))
-                                  : world.Settings.*(r.real_field);
-  if (!(stored >= r.minimum && stored <= r.maximum)) std::abort();
+  const SettingField& setting = r.setting;
+  const double stored = setting.ValueIn(world.Settings);
+  if (!(stored >= setting.minimum && stored <= setting.maximum)) std::abort();
 
   // The shown text reads back as the stored setting rounded to the shown decimals.
   const std::string shown = ValueText(world.Settings, row);
   const std::optional<double> back = EditTextToReal(shown);
   if (!back) std::abort();
-  const double unit = r.integer ? 1.0 : std::pow(10.0, -r.decimals);
+  const double unit = setting.Integer() ? 1.0 : std::pow(10.0, -r.decimals);
   if (std::fabs(*back - stored) > unit / 2 + 1e-9) std::abort();
-  if (shown !=
-      (r.integer ? std::to_string(static_cast<int64_t>(stored)) : FixedText(stored, r.decimals)))
+  if (shown != (setting.Integer() ? std::to_string(static_cast<int64_t>(stored))
+                                  : FixedText(stored, r.decimals)))
     std::abort();
   return 0;
 }

@@ -232,6 +232,11 @@ constexpr Key kKeys[] = {
      [](const toml::node& n, const std::string& k, Experiment& e) {
        const int64_t d = Integer(n, k);
        if (d < 1 || d > (int64_t{1} << 32)) Throw(n, k, "is not a whole number from 1 to 2^32");
+       if (d % 2 == 0) {
+         Throw(n, k,
+               "must be odd: with an even spacing the replicates' random draws lie in step "
+               "with each other instead of apart");
+       }
        e.replicate_spacing = static_cast<uint64_t>(d);
      }},
     {"auto",

@@ -22,8 +22,13 @@ inline constexpr std::array<const SettingField*, kGridSettings> kGridSettingsInO
     EditedSettings();
 
 // Replicate k of an experiment with `replicates` starts k times this many draws after
-// state 0, so two replicates share draws only when a run makes more than this many.
-inline constexpr uint64_t kDefaultReplicateSpacing = uint64_t{1} << 22;
+// state 0, so two replicates share draws only when a run makes more than this many. The
+// spacing is odd: the random source works modulo 2^32, and with a spacing of 2^t times an
+// odd number the replicates' states differ by multiples of 2^t in step with k, so that with
+// 2^22 every draw of replicate k would be replicate 1's shifted k - 1 times by one amount
+// (replicates on a straight line, not independent). An odd spacing leaves that tie in the
+// lowest two bits alone.
+inline constexpr uint64_t kDefaultReplicateSpacing = (uint64_t{1} << 22) + 1;
 // A run script larger than this is refused when the experiment is read.
 inline constexpr int64_t kRunScriptLimit = 16000000;
 

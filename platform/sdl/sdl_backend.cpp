@@ -175,6 +175,7 @@ class SdlBackend final : public HostBackend {
   }
 
   void HandleEvent(const SDL_Event& e);
+  void TakeQueuedEvents();  // without asking the window system for more
   void HandleWindowEvent(const SDL_WindowEvent& e);
   void UpdateSystemCursor();
   SDL_Window* CreateWindow(WindowSize size);
@@ -265,12 +266,22 @@ void SdlBackend::CloseDisplay() {
 void SdlBackend::WaitEvents(int timeout_ms) {
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, timeout_ms) == 1) HandleEvent(e);
-  PumpEvents();
+  // The wait has just asked the window system; what it brought is in the queue.
+  TakeQueuedEvents();
 }
 
 void SdlBackend::PumpEvents() {
+  // One question to the window system, then the queue: polling asks it again each time.
+  SDL_PumpEvents();
+  TakeQueuedEvents();
+}
+
+void SdlBackend::TakeQueuedEvents() {
   SDL_Event e;
-  while (SDL_PollEvent(&e) == 1) HandleEvent(e);
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    // SDL's own mark of where a poll's events end is no event of the window's.
+    if (e.type != SDL_POLLSENTINEL) HandleEvent(e);
+  }
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& e) {

@@ -439,7 +439,8 @@ BAD = [
     ("frames = 10\nseeds = [1]\nreplicates = 3\n", 3, "replicates"),
     ("frames = 10\nreplicates = 0\n", 2, "replicates"),
     ("frames = 10\nreplicates = 1025\n", 2, "replicates"),
-    ("frames = 10\nreplicates = 5\nreplicate_spacing = 1073741824\n", 2, "replicates"),
+    ("frames = 10\nreplicates = 5\nreplicate_spacing = 1073741823\n", 2, "replicates"),
+    ("frames = 10\nreplicates = 5\nreplicate_spacing = 4194304\n", 3, "replicate_spacing"),
     ("frames = 10\nseeds = [1]\nreplicate_spacing = 100\n", 3, "replicate_spacing"),
     ("frames = 10\nseeds = [1]\n[chart]\nband = \"iqr\"\n", 4, "chart.band"),
     ("frames = 10\nseeds = [1]\n[chart]\ncolumns = [\"avg_spd\", \"colour\"]\n", 4,
@@ -557,7 +558,7 @@ def case_replicates_end_at_their_generation():
     shutil.rmtree(out, ignore_errors=True)
     runs = plan_lines(exp, out)
     seeds = [int(shlex.split(line)[2]) for _, line in runs]
-    spacing = 1 << 22
+    spacing = (1 << 22) + 1
     check(seeds == [lcg_after(0, k * spacing) for k in (1, 2, 3, 4)] * 2, f"states {seeds}")
     check(all(shlex.split(line)[3:7] == ["--frames", "60000", "--until-generation", "6"]
               for _, line in runs), runs[0][1])
@@ -576,13 +577,13 @@ def case_replicates_end_at_their_generation():
     check(code == 0 and err == "", f"collect: {code} {err}")
     # Replicates spaced closer than a run's draws: collect names the runs that went past.
     close = experiment("close", REPLICATES.split("[settings]")[0].replace(
-        "replicates = 4\n", "replicates = 4\nreplicate_spacing = 2000\n"))
+        "replicates = 4\n", "replicates = 4\nreplicate_spacing = 2001\n"))
     close_out = path("close")
     shutil.rmtree(close_out, ignore_errors=True)
     code, _, err = sweep("run", close, "--out", close_out)
     check(code == 0, f"run: {err}")
     code, _, err = sweep("collect", close, "--out", close_out)
-    check(code == 0 and "4 runs made more than 2000 draws" in one_line(err) and
+    check(code == 0 and "4 runs made more than 2001 draws" in one_line(err) and
           one_line(err).endswith(": 1 2 3 4"), f"collect: {code} {err}")
     # A frame limit that comes first: the runs are named.
     short = experiment("short", "frames = 300\ngenerations = 40\nseeds = [1, 2]\nauto = true\n"

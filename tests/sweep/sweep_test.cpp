@@ -105,14 +105,40 @@ TEST(ForEachFrameKey, MakesTheScheduleAsAMapOfEveryKeyWould) {
 }
 
 TEST(ReplicateState, KTimesTheSpacingAfterStateZero) {
-  const Experiment e = Parse("frames = 5\nreplicates = 3\nreplicate_spacing = 1000\n");
+  const Experiment e = Parse("frames = 5\nreplicates = 3\nreplicate_spacing = 1001\n");
   ASSERT_EQ(e.seeds.size(), 3u);
   for (uint64_t k = 1; k <= 3; ++k) {
     SetRandomState(0);
-    for (uint64_t i = 0; i < k * 1000; ++i) RandomReal();
+    for (uint64_t i = 0; i < k * 1001; ++i) RandomReal();
     EXPECT_EQ(e.seeds[k - 1], RandomState()) << k;
   }
-  EXPECT_EQ(Parse("frames = 5\nreplicates = 1024\n").seeds.back(), 0u);  // 2^32 draws: 0
+  // The default spacing, 2^22 + 1, has room for 1023 replicates on the cycle of 2^32 states.
+  EXPECT_EQ(Parse("frames = 5\nreplicates = 1023\n").seeds.size(), 1023u);
+}
+
+// The replicates' first draws are not in step with each other: with a spacing of 2^22 every
+// draw of replicate k is replicate 1's shifted k - 1 times by one amount, so its second
+// difference across replicates is 0; with the default spacing it is spread as for
+// independent draws (its mean distance from 0 about 1/4).
+TEST(ReplicateState, DrawsOfNeighbouringReplicatesAreNotInStep) {
+  const Experiment e = Parse("frames = 5\nreplicates = 10\n");
+  std::vector<std::vector<double>> draws;
+  for (const uint32_t seed : e.seeds) {
+    SetRandomState(seed);
+    std::vector<double>& d = draws.emplace_back();
+    for (int i = 0; i < 2000; ++i) d.push_back(RandomReal());
+  }
+  double sum = 0;
+  int count = 0;
+  for (size_t k = 2; k < draws.size(); ++k) {
+    for (size_t i = 0; i < draws[k].size(); ++i) {
+      const double second = draws[k][i] - 2 * draws[k - 1][i] + draws[k - 2][i];
+      const double wrapped = second - std::floor(second + 0.5);  // mod 1, into [-1/2, 1/2)
+      sum += std::fabs(wrapped);
+      ++count;
+    }
+  }
+  EXPECT_GT(sum / count, 0.2);
 }
 
 TEST(EditorText, ShortestFixedFormThatReadsBack) {
