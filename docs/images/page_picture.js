@@ -26,7 +26,8 @@ server.listen(0, "127.0.0.1", async () => {
   if (process.getuid() === 0) args.push("--no-sandbox");
   const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
   const page = await browser.newPage();
-  await page.setViewport({width: 1060, height: 780});
+  // Tall enough that the inspector's table shows below the chart and the table of generations.
+  await page.setViewport({width: 1400, height: 1180});
   await page.goto("http://127.0.0.1:" + server.address().port + "/#script=" + encodeURIComponent(script));
   await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
   await page.click("#fastest");
