@@ -4,7 +4,7 @@
 // same run (docs/lineage.md). All of it is read from the program at frame boundaries.
 "use strict";
 
-const kAncestryDepth = 6;  // generations shown below the inspected creature; deeper on a click
+const kAncestryDepth = 3;  // generations shown below the inspected creature; deeper on a click
 
 // The export is called directly: while the program sleeps, ccall would take the sleep for
 // its own and hand back a promise.

@@ -25,6 +25,8 @@ const kSettingKeys = {
   PopulationSize: "p", NeighbourCount: "n", EnergyFactor: "e", SafetyFactor: "a",
   SurvivorsPercent: "u", MaxEnergyDose: "r", MaxSafetyDose: "f", MutationFactor: "m",
 };
+// The setup screen's hot keys, row 1 first.
+const kRowKeys = "pneaurfm";
 // The editor's longest text: the widest value ("-100000.000") of the setup screen.
 const kLongestValueText = 11;
 const kMessageFadeMs = 6000;
@@ -677,11 +679,34 @@ function setControlsEnabled(on) {
   }
 }
 
+let settingValuesTimer = 0;  // refreshes the form's values while the setup screen waits
+
 function enableSettings(on) {
   const fieldset = $("settings").querySelector("fieldset");
   if (fieldset.disabled === on) {
     fieldset.disabled = !on;
     $("settings").classList.toggle("idle", !on);
+  }
+  // The setup screen sends no news while it waits, and the editor may change a value at
+  // any key: the fields are refreshed a few times a second meanwhile.
+  if (on && !settingValuesTimer) {
+    showSettingValues();
+    settingValuesTimer = setInterval(guarded(showSettingValues), 400);
+  } else if (!on && settingValuesTimer) {
+    clearInterval(settingValuesTimer);
+    settingValuesTimer = 0;
+  }
+}
+
+// Each field shows the value its row has on the setup screen, as the screen shows it.
+function showSettingValues() {
+  const program = current && current.program;
+  if (!program || !program._evofield_setting_text) return;
+  for (const input of $("settings").querySelectorAll("input")) {
+    const row = kRowKeys.indexOf(kSettingKeys[input.name]) + 1;
+    if (row === 0) continue;
+    const text = program.UTF8ToString(program._evofield_setting_text(row));
+    if (input.placeholder !== text) input.placeholder = text;
   }
 }
 
@@ -823,6 +848,7 @@ async function start(options = {}) {
     return;
   }
   instance.program = program;
+  if (settingValuesTimer) showSettingValues();
   instance.geneNames = Array.from({length: program._evofield_gene_count()},
                                   (_, i) => program.UTF8ToString(program._evofield_gene_name(i)));
   instance.chart.names = [0, 1, 2, 3].map((k) => instance.geneNames[program._evofield_chart_gene(k)])

@@ -24,6 +24,7 @@
 #include "sim/run_observer.h"
 #include "sim/settings_table.h"
 #include "sim/world.h"
+#include "ui/setting_rows.h"
 
 namespace {
 
@@ -116,6 +117,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_gene_name(int gene) {
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int evofield_chart_gene(int k) {
   return kShownGenes[static_cast<size_t>(k)];
+}
+
+// The value of the setup screen's row `row` (1..8) as the screen shows it, for the page's
+// settings form.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* evofield_setting_text(int row) {
+  static std::string text;
+  text = row >= 1 && row <= kRowCount ? ValueText(TheWorld.Settings, row) : "";
+  return text.c_str();
 }
 
 int main() {

@@ -566,9 +566,20 @@ async function formAndTouchKeys(browser, base) {
   await waitFor(page, () => document.getElementById("status").dataset.session === "recording" &&
                             !document.querySelector("#settings fieldset").disabled,
                 "the form is enabled at the setup screen");
+  // Each field shows its row's value as the setup screen shows it.
+  await waitFor(page, () => document.querySelector("#settings input[name=PopulationSize]").placeholder !== "",
+                "the form's values");
+  const shown = await page.$$eval("#settings input", (inputs) =>
+    Object.fromEntries(inputs.map((i) => [i.name, i.placeholder])));
+  check(shown.PopulationSize === "20" && shown.NeighbourCount === "2" &&
+        shown.MutationFactor === "0.300" && shown.EnergyFactor === "-5",
+        "the form shows the setup screen's values: " + JSON.stringify(shown));
   await page.tap("#settings input[name=PopulationSize]");
   await page.type("#settings input[name=PopulationSize]", "12");
   await page.tap("#settings button[type=submit]");
+  await waitFor(page, () =>
+    document.querySelector("#settings input[name=PopulationSize]").placeholder === "12",
+    "the field shows the value the setup screen took");
   await page.tap("#start-evolution");
   await waitFor(page, () => +document.getElementById("status").dataset.frame >= 20, "the form's run");
   check(await page.$eval("#settings fieldset", (f) => f.disabled), "the form is off while frames run");
