@@ -14,11 +14,10 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const vm = require("vm");
 const {execFileSync, spawnSync} = require("child_process");
-const puppeteer = require("puppeteer-core");
+const {check, sleep, waitFor, runInChromium} = require("./chromium_harness");
 
 const [siteDir, nativeRunner, workDir] = process.argv.slice(2);
 if (!siteDir || !nativeRunner || !workDir) {
@@ -28,38 +27,11 @@ if (!siteDir || !nativeRunner || !workDir) {
 fs.rmSync(workDir, {recursive: true, force: true});
 fs.mkdirSync(workDir, {recursive: true});
 
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm", ".png": "image/png", ".md": "text/markdown",
-                ".script": "text/plain"};
-
 // The page's own hand-in code, for files made here.
 const handin = {TextEncoder, BigInt};
 vm.runInNewContext(fs.readFileSync(path.join(siteDir, "handin.js"), "utf8") +
                        "\nthis.makeHandin = makeHandin; this.handinDigest = handinDigest;",
                    handin);
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(siteDir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(path.resolve(siteDir)) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {"Content-Type": kTypes[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok: " : "FAIL: ") + what);
-  if (!ok) failures++;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function newPage(browser, downloads) {
   const page = await browser.newPage();
@@ -70,16 +42,6 @@ async function newPage(browser, downloads) {
     await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
   }
   return page;
-}
-
-async function waitFor(page, test, what, timeout = 30000, ...args) {
-  try {
-    await page.waitForFunction(test, {timeout, polling: 100}, ...args);
-    return true;
-  } catch (e) {
-    check(false, what + " (timed out)");
-    return false;
-  }
 }
 
 async function waitForFile(folder, name, timeout = 30000) {
@@ -266,24 +228,11 @@ async function thirtyStudents(browser, base, lessonsDir) {
   await page.close();
 }
 
-(async () => {
-  const server = await serve();
-  const base = "http://127.0.0.1:" + server.address().port + "/index.html";
-  const args = ["--headless=new"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
-  try {
-    const good = await studentHandsIn(browser, base);
-    if (good) {
-      const edited = editedCopies(good);
-      await teacher(browser, base, good, edited);
-    }
-    await thirtyStudents(browser, base, path.join(siteDir, "lessons"));
-  } catch (e) {
-    check(false, "the test itself failed: " + (e.stack || e));
-  } finally {
-    await browser.close();
-    server.close();
+runInChromium(siteDir, async (browser, base) => {
+  const good = await studentHandsIn(browser, base);
+  if (good) {
+    const edited = editedCopies(good);
+    await teacher(browser, base, good, edited);
   }
-  process.exit(failures === 0 ? 0 : 1);
-})();
+  await thirtyStudents(browser, base, path.join(siteDir, "lessons"));
+});

@@ -11,10 +11,9 @@
 
 const fs = require("fs");
 const path = require("path");
-const http = require("http");
 
 const {execFileSync} = require("child_process");
-const puppeteer = require("puppeteer-core");
+const {check, sleep, status, waitFor, runInChromium} = require("./chromium_harness");
 
 const [siteDir, nativeRunner, workDir] = process.argv.slice(2).map((a) => a && path.resolve(a));
 if (!siteDir || !nativeRunner || !workDir) {
@@ -22,43 +21,6 @@ if (!siteDir || !nativeRunner || !workDir) {
   process.exit(2);
 }
 fs.mkdirSync(workDir, {recursive: true});
-
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm"};
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(siteDir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(path.resolve(siteDir)) || !fs.existsSync(file)) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {"Content-Type": kTypes[path.extname(file)] || "application/octet-stream"});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok: " : "FAIL: ") + what);
-  if (!ok) failures++;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const status = (page) => page.$eval("#status", (e) => Object.assign({}, e.dataset));
-
-async function waitFor(page, test, what, timeout = 30000, ...args) {
-  try {
-    await page.waitForFunction(test, {timeout, polling: 50}, ...args);
-    return true;
-  } catch (e) {
-    check(false, what + " (timed out at " + page.url() + ": " + e.message + ")");
-    return false;
-  }
-}
 
 const kScript = [
   "key P", "key BACKSPACE", "key BACKSPACE", "type 12", "key ENTER", "key S",
@@ -75,99 +37,86 @@ function csvRows(text) {
   });
 }
 
-(async () => {
-  const server = await serve();
-  const base = "http://127.0.0.1:" + server.address().port + "/index.html";
-  const args = ["--headless=new"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
-  try {
-    const page = await browser.newPage();
-    await page.setViewport({width: 1200, height: 900});
-    page.on("pageerror", (e) => check(false, "the page's script failed: " + e.message));
-    const downloads = path.join(workDir, "downloads");
-    fs.rmSync(downloads, {recursive: true, force: true});
-    fs.mkdirSync(downloads, {recursive: true});
-    const cdp = await page.target().createCDPSession();
-    await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
+runInChromium(siteDir, async (browser, base) => {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1200, height: 900});
+  page.on("pageerror", (e) => check(false, "the page's script failed: " + e.message));
+  const downloads = path.join(workDir, "downloads");
+  fs.rmSync(downloads, {recursive: true, force: true});
+  fs.mkdirSync(downloads, {recursive: true});
+  const cdp = await page.target().createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: downloads});
 
-    await page.goto(base + "#script=" + encodeURIComponent(kScript));
-    if (!(await waitFor(page, () => +document.getElementById("status").dataset.frame >= 150,
-                        "the script starts the run"))) throw new Error("no run");
-    await page.click("#pause");
-    await waitFor(page, () => document.getElementById("status").dataset.paused === "true", "paused");
-    const frame = +(await status(page)).frame;
-    check(+(await status(page)).generation >= 2, "generations changed by B");
+  await page.goto(base + "#script=" + encodeURIComponent(kScript));
+  if (!(await waitFor(page, () => +document.getElementById("status").dataset.frame >= 150,
+                      "the script starts the run"))) throw new Error("no run");
+  await page.click("#pause");
+  await waitFor(page, () => document.getElementById("status").dataset.paused === "true", "paused");
+  const frame = +(await status(page)).frame;
+  check(+(await status(page)).generation >= 2, "generations changed by B");
 
-    // The download, and the native runner's table of the same frames.
-    await page.click("#download-lineage");
-    let file = null;
-    for (let i = 0; i < 100 && !file; ++i) {
-      await sleep(100);
-      const done = fs.readdirSync(downloads).filter((n) => n.endsWith(".csv"));
-      if (done.length) file = path.join(downloads, done[0]);
-    }
-    check(file !== null, "the Lineage button downloads a CSV file");
-    const scriptFile = path.join(workDir, "lineage.script");
-    fs.writeFileSync(scriptFile, kScript);
-    const nativeTable = path.join(workDir, "native-lineage.csv");
-    execFileSync(nativeRunner, ["--script", scriptFile, "--frames", String(frame),
-                                "--lineage", nativeTable]);
-    const native = fs.readFileSync(nativeTable);
-    if (file) {
-      const downloaded = fs.readFileSync(file);
-      check(downloaded.equals(native), "the download equals the runner's --lineage of " + frame +
-                                       " frames byte for byte (" + downloaded.length + " and " +
-                                       native.length + " bytes)");
-    }
-
-    // A child of the last change: the inspector shows its lineage as the table has it.
-    const rows = csvRows(native.toString());
-    const target = await page.evaluate(() => {
-      const r = document.getElementById("picture").getBoundingClientRect();
-      return creatures().filter((c) => c.kind === 0 && c.x > 20 && c.x < 460 && c.y > 20 &&
-                                       c.y < 330).map((c) => ({
-        x: r.left + (c.x + 0.5) * r.width / 640, y: r.top + (c.y + 0.5) * r.height / 350,
-        genes: c.genes}));
-    });
-    const child = target.map((t) => ({t, row: rows.find((row) =>
-        row.destruction_time === "" && row.crossover_point !== "" &&
-        ["spd", "rebound", "acc", "dll", "hunt", "cll", "clash"].every((g, i) => +row[g] === t.genes[i]))}))
-        .find((m) => m.row);
-    check(child !== undefined, "a child of a generation change to click");
-    if (child) {
-      await page.mouse.click(child.t.x, child.t.y);
-      await waitFor(page, () => !document.getElementById("lineage").hidden, "the lineage is shown");
-      const shown = await page.$$eval("#lineage-table tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
-      const r = child.row;
-      const parents = r.ancestor_list.replace(/[\[\]]/g, "").split(",").join(" and ");
-      check(shown[0].startsWith(r.id + " (run 1, generation " + r.generation + ")"),
-            "its id and generation: " + shown[0]);
-      check(shown[1] === parents, "its parents: " + shown[1] + " (the table: " + r.ancestor_list + ")");
-      check(shown[2].startsWith(r.crossover_point + " "), "its crossover point: " + shown[2]);
-      const names = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];  // as the page shows them
-      const mutated = r.mutated_genes ? r.mutated_genes.split(";").map((g) => names[+g]).join(", ")
-                                      : "none";
-      check(shown[3] === mutated, "its mutated genes: " + shown[3] + " (the table: " +
-                                  r.mutated_genes + ")");
-      // The Ancestry: the creature at the top, its parents below it, back to generation 0.
-      const nodes = await page.$$eval("#ancestry-tree button.ancestor", (bs) => bs.map((b) => b.textContent));
-      check(nodes[0].startsWith(r.id + " "), "the Ancestry starts at the creature: " + nodes[0]);
-      check(nodes.some((n) => / · g0/.test(n)), "and reaches the first population: " + nodes.join(" | "));
-      const firstParent = r.ancestor_list.replace(/[\[\]]/g, "").split(",")[0];
-      await page.click("#ancestry-tree button.ancestor[data-id='" + firstParent + "']");
-      const genes = await page.$eval("#ancestry-genes", (e) => e.textContent);
-      const parentRow = rows.find((row) => row.id === firstParent);
-      check(genes.startsWith(firstParent + ": Spd " + (+parentRow.spd).toFixed(4)),
-            "a click on its first parent shows that one's genes: " + genes);
-    }
-    await page.screenshot({path: path.join(workDir, "lineage.png")});
-    await page.close();
-  } catch (e) {
-    check(false, "the test itself failed: " + (e.stack || e));
-  } finally {
-    await browser.close();
-    server.close();
+  // The download, and the native runner's table of the same frames.
+  await page.click("#download-lineage");
+  let file = null;
+  for (let i = 0; i < 100 && !file; ++i) {
+    await sleep(100);
+    const done = fs.readdirSync(downloads).filter((n) => n.endsWith(".csv"));
+    if (done.length) file = path.join(downloads, done[0]);
   }
-  process.exit(failures === 0 ? 0 : 1);
-})();
+  check(file !== null, "the Lineage button downloads a CSV file");
+  const scriptFile = path.join(workDir, "lineage.script");
+  fs.writeFileSync(scriptFile, kScript);
+  const nativeTable = path.join(workDir, "native-lineage.csv");
+  execFileSync(nativeRunner, ["--script", scriptFile, "--frames", String(frame),
+                              "--lineage", nativeTable]);
+  const native = fs.readFileSync(nativeTable);
+  if (file) {
+    const downloaded = fs.readFileSync(file);
+    check(downloaded.equals(native), "the download equals the runner's --lineage of " + frame +
+                                     " frames byte for byte (" + downloaded.length + " and " +
+                                     native.length + " bytes)");
+  }
+
+  // A child of the last change: the inspector shows its lineage as the table has it.
+  const rows = csvRows(native.toString());
+  const target = await page.evaluate(() => {
+    const r = document.getElementById("picture").getBoundingClientRect();
+    return creatures().filter((c) => c.kind === 0 && c.x > 20 && c.x < 460 && c.y > 20 &&
+                                     c.y < 330).map((c) => ({
+      x: r.left + (c.x + 0.5) * r.width / 640, y: r.top + (c.y + 0.5) * r.height / 350,
+      genes: c.genes}));
+  });
+  const child = target.map((t) => ({t, row: rows.find((row) =>
+      row.destruction_time === "" && row.crossover_point !== "" &&
+      ["spd", "rebound", "acc", "dll", "hunt", "cll", "clash"].every((g, i) => +row[g] === t.genes[i]))}))
+      .find((m) => m.row);
+  check(child !== undefined, "a child of a generation change to click");
+  if (child) {
+    await page.mouse.click(child.t.x, child.t.y);
+    await waitFor(page, () => !document.getElementById("lineage").hidden, "the lineage is shown");
+    const shown = await page.$$eval("#lineage-table tr", (trs) => trs.map((tr) => tr.cells[1].textContent));
+    const r = child.row;
+    const parents = r.ancestor_list.replace(/[\[\]]/g, "").split(",").join(" and ");
+    check(shown[0].startsWith(r.id + " (run 1, generation " + r.generation + ")"),
+          "its id and generation: " + shown[0]);
+    check(shown[1] === parents, "its parents: " + shown[1] + " (the table: " + r.ancestor_list + ")");
+    check(shown[2].startsWith(r.crossover_point + " "), "its crossover point: " + shown[2]);
+    const names = ["Spd", "Rebound", "Acc", "Dll", "Hunt", "Cll", "Clash"];  // as the page shows them
+    const mutated = r.mutated_genes ? r.mutated_genes.split(";").map((g) => names[+g]).join(", ")
+                                    : "none";
+    check(shown[3] === mutated, "its mutated genes: " + shown[3] + " (the table: " +
+                                r.mutated_genes + ")");
+    // The Ancestry: the creature at the top, its parents below it, back to generation 0.
+    const nodes = await page.$$eval("#ancestry-tree button.ancestor", (bs) => bs.map((b) => b.textContent));
+    check(nodes[0].startsWith(r.id + " "), "the Ancestry starts at the creature: " + nodes[0]);
+    check(nodes.some((n) => / · g0/.test(n)), "and reaches the first population: " + nodes.join(" | "));
+    const firstParent = r.ancestor_list.replace(/[\[\]]/g, "").split(",")[0];
+    await page.click("#ancestry-tree button.ancestor[data-id='" + firstParent + "']");
+    const genes = await page.$eval("#ancestry-genes", (e) => e.textContent);
+    const parentRow = rows.find((row) => row.id === firstParent);
+    check(genes.startsWith(firstParent + ": Spd " + (+parentRow.spd).toFixed(4)),
+          "a click on its first parent shows that one's genes: " + genes);
+  }
+  await page.screenshot({path: path.join(workDir, "lineage.png")});
+  await page.close();
+});

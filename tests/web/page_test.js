@@ -21,10 +21,9 @@
 "use strict";
 
 const fs = require("fs");
-const http = require("http");
 const path = require("path");
 const {execFileSync} = require("child_process");
-const puppeteer = require("puppeteer-core");
+const {serve, check, sleep, status, waitFor, runInChromium} = require("./chromium_harness");
 
 const [siteDir, nativeRunner, workDir] = process.argv.slice(2);
 if (!siteDir || !nativeRunner || !workDir) {
@@ -33,48 +32,9 @@ if (!siteDir || !nativeRunner || !workDir) {
 }
 fs.mkdirSync(workDir, {recursive: true});
 
-const kTypes = {".html": "text/html", ".js": "text/javascript", ".css": "text/css",
-                ".wasm": "application/wasm", ".png": "image/png", ".svg": "image/svg+xml"};
 // The strictest policy the page is made for: its own scripts, and the program's compilation.
 const kPolicy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; " +
                 "img-src 'self' blob: data:";
-
-// `hidden`: a file name the server answers with 404 (a site copied without it).
-function serve(hidden = "") {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = path.join(siteDir, name === "/" ? "index.html" : name);
-    if (!file.startsWith(path.resolve(siteDir)) || !fs.existsSync(file) ||
-        (hidden && path.basename(file) === hidden)) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {"Content-Type": kTypes[path.extname(file)] || "application/octet-stream",
-                        "Content-Security-Policy": kPolicy});
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
-
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok: " : "FAIL: ") + what);
-  if (!ok) failures++;
-}
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const status = (page) => page.$eval("#status", (e) => Object.assign({}, e.dataset));
-
-async function waitFor(page, test, what, timeout = 20000, ...args) {
-  try {
-    await page.waitForFunction(test, {timeout, polling: 50}, ...args);
-    return true;
-  } catch (e) {
-    check(false, what + " (timed out: " + JSON.stringify(await status(page)) + ")");
-    return false;
-  }
-}
 
 async function canvasPixels(page) {
   return page.evaluate(() => {
@@ -724,7 +684,7 @@ async function hosting(browser, base) {
             view.enabled === 0,
         "opened as a file: says to serve it, every control off: " + JSON.stringify(view));
   await page.close();
-  const server = await serve("evofield.wasm");
+  const server = await serve(siteDir, {policy: kPolicy, hidden: "evofield.wasm"});
   page = await newPage(browser, kScreens.laptop);
   page.removeAllListeners("pageerror");
   await page.goto("http://127.0.0.1:" + server.address().port + "/index.html");
@@ -812,25 +772,12 @@ async function spinningSessions(browser, base) {
   await page.close();
 }
 
-(async () => {
-  const server = await serve();
-  const base = "http://127.0.0.1:" + server.address().port + "/index.html";
-  const args = ["--headless=new"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await puppeteer.launch({executablePath: "/usr/bin/chromium", headless: true, args});
-  try {
-    const parts = [playedScript, typedKeys, badScript, endAndStartAgain, recordGif, sessions, oneProgram,
-                   messages, keyboard, screens, formAndTouchKeys, links, robustness, hosting,
-                   accessibility, spinningSessions];
-    const only = process.env.PAGE_TEST_ONLY;  // one part by its name, while working on it
-    for (const part of parts.filter((p) => !only || p.name === only)) {
-      await part(browser, base);
-    }
-  } catch (e) {
-    check(false, "the test itself failed: " + (e.stack || e));
-  } finally {
-    await browser.close();
-    server.close();
+runInChromium(siteDir, async (browser, base) => {
+  const parts = [playedScript, typedKeys, badScript, endAndStartAgain, recordGif, sessions, oneProgram,
+                 messages, keyboard, screens, formAndTouchKeys, links, robustness, hosting,
+                 accessibility, spinningSessions];
+  const only = process.env.PAGE_TEST_ONLY;  // one part by its name, while working on it
+  for (const part of parts.filter((p) => !only || p.name === only)) {
+    await part(browser, base);
   }
-  process.exit(failures === 0 ? 0 : 1);
-})();
+}, {policy: kPolicy});
