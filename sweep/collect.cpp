@@ -319,22 +319,13 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
       std::vector<SummaryPoint> points(summed.size());
       for (size_t s = 0; s < summed.size(); ++s) {
         const MeanEstimate estimate = EstimateMean(per_column[s]);
-        SummaryPoint& p = points[s];
-        p.generation = generation;
-        p.n = estimate.n;
-        p.mean = estimate.mean;
-        // One seed: a line without a band.
-        const bool one = p.n == 1;
-        p.sd = one ? 0 : estimate.sd;
-        p.se = one ? 0 : estimate.se;
-        p.ci_low = one ? p.mean : estimate.ci_low;
-        p.ci_high = one ? p.mean : estimate.ci_high;
+        points[s] = PointOfGeneration(generation, estimate);
         for (const double value :
              {estimate.mean, estimate.sd, estimate.se, estimate.ci_low, estimate.ci_high}) {
           summary += ',';
           AppendNumber(summary, value);
         }
-        summary += ',' + std::to_string(p.n);
+        summary += ',' + std::to_string(points[s].n);
       }
       summary += '\n';
       for (size_t c = 0; c < charted_at.size(); ++c) {
@@ -384,4 +375,17 @@ Collected CollectRuns(const Experiment& e, const std::filesystem::path& dir,
                               DataPackageJson(dir.filename().string(), title, tables));
   }
   return result;
+}
+
+SummaryPoint PointOfGeneration(int64_t generation, const MeanEstimate& estimate) {
+  SummaryPoint p;
+  p.generation = generation;
+  p.n = estimate.n;
+  p.mean = estimate.mean;
+  const bool one = p.n == 1;
+  p.sd = one ? 0 : estimate.sd;
+  p.se = one ? 0 : estimate.se;
+  p.ci_low = one ? p.mean : estimate.ci_low;
+  p.ci_high = one ? p.mean : estimate.ci_high;
+  return p;
 }

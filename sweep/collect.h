@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sweep/experiment.h"
+#include "sweep/statistics.h"
 
 // The course of one column for one settings combination, across its seeds.
 struct SummaryPoint {
@@ -20,6 +21,10 @@ struct SummaryPoint {
   double ci_low = 0, ci_high = 0;  // 95 % confidence interval of the mean; the mean for one
   int64_t n = 0;                   // seeds with a value
 };
+// The point of `generation` from the mean estimated over its seeds: one seed gives a line
+// without a band.
+SummaryPoint PointOfGeneration(int64_t generation, const MeanEstimate& estimate);
+
 struct SummaryGroup {
   std::string label;  // the settings that vary, "MutationFactor=0.1 SafetyFactor=2"
   std::array<std::string, kGridSettings> values;  // each setting's text

@@ -65,18 +65,7 @@ std::string CollectDiversity(const Experiment& e, const std::filesystem::path& d
     group.columns = {"first_ancestors"};
     group.series.resize(1);
     for (const auto& [generation, values] : by_generation) {
-      const MeanEstimate estimate = EstimateMean(values);
-      SummaryPoint p;
-      p.generation = generation;
-      p.n = estimate.n;
-      p.mean = estimate.mean;
-      // One seed: a line without a band.
-      const bool one = p.n == 1;
-      p.sd = one ? 0 : estimate.sd;
-      p.se = one ? 0 : estimate.se;
-      p.ci_low = one ? p.mean : estimate.ci_low;
-      p.ci_high = one ? p.mean : estimate.ci_high;
-      group.series[0].push_back(p);
+      group.series[0].push_back(PointOfGeneration(generation, EstimateMean(values)));
     }
     groups.push_back(std::move(group));
   }
