@@ -195,11 +195,21 @@ group_wm() {
   fi
   openbox >/dev/null 2>&1 &
   local wm_pid=$!
-  sleep 1
+  # The window manager has taken the screen once it names itself on the root window; on a
+  # busy or small machine that takes longer than a moment.
+  local waited
+  for waited in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
   start
   xdotool windowactivate --sync "$window" 2>/dev/null
   key s
   xdotool windowminimize --sync "$window"
+  for waited in $(seq 1 50); do
+    xprop -id "$window" WM_STATE | grep -q Iconic && break
+    sleep 0.1
+  done
   xprop -id "$window" WM_STATE | grep -q Iconic || fail "the window manager did not minimise"
   expect_running "simulation minimised"
   xdotool windowactivate --sync "$window" 2>/dev/null
