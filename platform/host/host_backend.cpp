@@ -49,6 +49,7 @@ void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   shown_frame_drawn_ = !frame_skipped_;
   frame_skipped_ = false;
+  tally_.FrameShown(shown_frame_drawn_);
   if (!DisplayOpen()) return;
   const bool forced = picture_forced_ && shown_frame_drawn_;
   if (shown_frame_drawn_) {
@@ -225,6 +226,7 @@ void HostBackend::ApplyControl(ControlEvent event) {
   const ControlState next = NextControlState(controls_, event, frames);
   const bool changed = next.paused != controls_.paused ||
                        next.step_pending != controls_.step_pending || next.speed != controls_.speed;
+  if (next.speed != controls_.speed) tally_.SpeedFrom(next.speed, RunningNs());
   controls_ = next;
   clock_.SetSpeed(controls_.speed, RunningNs());
   if (changed) {

@@ -20,6 +20,7 @@
 #include "platform/host/key_translation.h"
 #include "platform/host/pacing.h"
 #include "platform/host/pointer_feed.h"
+#include "platform/host/speed_tally.h"
 
 class HostBackend : public Backend {
  public:
@@ -55,6 +56,8 @@ class HostBackend : public Backend {
   void SetRetraceWaits(bool on) { retrace_waits_ = on; }
 
   const ControlState& Controls() const { return controls_; }
+  // The frames shown and the running time at each speed so far.
+  std::array<SpeedTally::Row, 3> SpeedRows() const { return tally_.RowsAt(RunningNs()); }
   // A host control asked for by other means than a key (the page's buttons). Safe to call
   // from a host event handler; a pause begins when the program next calls the platform.
   void Control(HostControl control);
@@ -161,6 +164,7 @@ class HostBackend : public Backend {
 
   TickClock clock_;
   RetraceEmulator retrace_;
+  SpeedTally tally_;
   bool fast_retrace_ = false;
   int64_t start_ns_ = 0;
   int64_t paused_ns_ = 0;

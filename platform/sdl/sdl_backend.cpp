@@ -429,6 +429,6 @@ void SdlBackend::UpdateSystemCursor() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() {
+std::unique_ptr<HostBackend> MakeSdlBackend() {
   return std::make_unique<SdlBackend>();
 }

@@ -241,6 +241,46 @@ TEST_F(HostBackendTest, APauseAtTheFastestSpeedBeginsWithADrawnFrameOnView) {
   EXPECT_EQ(FrameOnPicture(host_), f);
 }
 
+TEST_F(HostBackendTest, TheSpeedTallyCountsTheFramesAndTheRunningTimeAtEachSpeed) {
+  Screen().Reset();
+  int f = 0, fast_drawn = 0;
+  for (int i = 0; i < 10; ++i, host_.now_ns += 10'000'000) MakeFrame(host_, ++f);
+  host_.Control(ControlEvent::kSpeedFastest);
+  for (int i = 0; i < 600; ++i, host_.now_ns += 100'000) fast_drawn += MakeFrame(host_, ++f);
+  host_.Control(ControlEvent::kSpeedNormal);
+  for (int i = 0; i < 5; ++i, host_.now_ns += 10'000'000) MakeFrame(host_, ++f);
+
+  const std::array<SpeedTally::Row, 3> rows = host_.SpeedRows();
+  EXPECT_EQ(rows[0].frames, 15);
+  EXPECT_EQ(rows[0].drawn, 15);
+  EXPECT_EQ(rows[0].running_ns, 150'000'000);
+  EXPECT_EQ(rows[1].frames, 0);
+  EXPECT_EQ(rows[1].running_ns, 0);
+  EXPECT_EQ(rows[2].frames, 600);
+  EXPECT_EQ(rows[2].drawn, fast_drawn);
+  EXPECT_LT(fast_drawn, 10);
+  EXPECT_EQ(rows[2].running_ns, 60'000'000);
+  EXPECT_EQ(SpeedTallyText(rows),
+            "speed frames drawn seconds\nx1 15 15 0.150\nx4 0 0 0.000\n"
+            "fastest 600 " +
+                std::to_string(fast_drawn) + " 0.060\n");
+}
+
+TEST_F(HostBackendTest, TheSpeedTallyLeavesOutThePausedTime) {
+  Screen().Reset();
+  host_.now_ns += 1'000'000'000;
+  MakeFrame(host_, 1);
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });  // paused until Pause again
+  host_.Control(ControlEvent::kPause);
+  host_.BeforeKeyTest();
+  ASSERT_FALSE(host_.Controls().paused);
+  ASSERT_GE(host_.now_ns, 1'001'000'000);
+  host_.now_ns += 500'000'000;
+  const std::array<SpeedTally::Row, 3> rows = host_.SpeedRows();
+  EXPECT_EQ(rows[0].frames, 1);
+  EXPECT_EQ(rows[0].running_ns, 1'500'000'000);
+}
+
 TEST_F(HostBackendTest, SpeedFourRunsTheClockFourTimesAsFast) {
   host_.Control(ControlEvent::kSpeedFour);
   for (int i = 0; i < 1000; ++i) Then([](FakeHost&) {});
