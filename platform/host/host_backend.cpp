@@ -295,6 +295,9 @@ bool HostBackend::Observe(Kind kind, uint64_t answer) {
   if (!repeat) {
     if (!seen.valid || seen.answer != answer) Changed();
     ++fresh_serial_;
+    // A spin begins here: what was polled before it (the retrace waited for before the
+    // frame) no longer ends the program's wait, and its edges must not wake the host.
+    watched_ = 0;
   }
   seen = {true, answer, epoch_, fresh_serial_};
   watched_ |= 1u << kind;

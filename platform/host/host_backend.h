@@ -177,7 +177,7 @@ class HostBackend : public Backend {
   std::array<Seen, kKinds> seen_{};
   uint64_t epoch_ = 0;         // grows with every event and every changed answer
   uint64_t fresh_serial_ = 0;  // grows with every poll that was not a repeat
-  unsigned watched_ = 0;       // kinds polled since the last change
+  unsigned watched_ = 0;       // kinds polled since the last fresh answer
   Call last_call_ = Call::kOther;
   uint32_t last_clock_ = 0;
 

@@ -171,6 +171,49 @@ TEST_F(HostBackendTest, TheFastestSpeedTakesTheHostsEventsAtMostOnceAMillisecond
   EXPECT_EQ(host_.pumps, pumps + 1);
 }
 
+// The program's frame loop with its wait for the display's retrace: read the clock, wait
+// for the retrace to begin, show the frame, wait for the clock's next tick, read the pointer.
+// `retrace_at` gets each retrace wait's end, in the fake host's time.
+int RunRetraceFrames(FakeHost& host, int limit, std::vector<int64_t>& retrace_at,
+                     std::vector<uint32_t>& ticks) {
+  int frames = 0;
+  try {
+    while (frames < limit) {
+      ticks.push_back(host.ClockTicks());
+      while (host.RetraceBit()) {
+      }
+      while (!host.RetraceBit()) {
+      }
+      retrace_at.push_back(host.now_ns);
+      ++frames;
+      host.PageShown();
+      while (host.ClockTicks() == ticks.back()) {
+      }
+      host.BeforePointerRead();
+      host.AfterPointerRead(TheMouseDriver().Read());
+    }
+  } catch (const StepsRanOut&) {
+  }
+  return frames;
+}
+
+// Waiting for the clock's tick, the program no longer reads the retrace: the retraces
+// meanwhile (three or four a tick) must not wake it.
+TEST_F(HostBackendTest, AtTheProgramsPaceTheHostWakesOnlyForWhatTheProgramWaitsFor) {
+  Idle(1000);
+  std::vector<int64_t> retrace_at;
+  ASSERT_EQ(RunRetraceFrames(host_, 100, retrace_at, ticks_), 100);
+  // A wait for the tick and one for the retrace a frame; a retrace under way at the tick
+  // adds one.
+  EXPECT_LE(host_.sleeps, 100 * 5 / 2);
+  for (size_t i = 1; i < ticks_.size(); ++i) EXPECT_EQ(ticks_[i], ticks_[i - 1] + 1) << i;
+  // Each frame is shown in a retrace that began after its tick.
+  for (size_t i = 0; i < retrace_at.size(); ++i) {
+    EXPECT_LT(retrace_at[i] % kRetracePeriodNs, kRetracePulseNs + 1'000'000) << i;
+    EXPECT_GE(retrace_at[i], TickStartNs(ticks_[i])) << i;
+  }
+}
+
 // Frame `f` as the program makes it: the picture decided as the frame begins, then, unless
 // skipped, the page cleared and the pixel at x = f of row 0 lit; then the page shown.
 bool MakeFrame(FakeHost& host, int f) {
