@@ -19,6 +19,7 @@
 #include "platform/host/host_controls.h"
 #include "platform/host/key_translation.h"
 #include "platform/host/pacing.h"
+#include "platform/host/picture.h"
 #include "platform/host/pointer_feed.h"
 #include "platform/host/speed_tally.h"
 
@@ -123,6 +124,7 @@ class HostBackend : public Backend {
   void Changed() {
     ++epoch_;
     watched_ = 0;
+    spun_ = 0;
   }
 
  private:
@@ -140,6 +142,9 @@ class HostBackend : public Backend {
 
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
+  // The tick counter now. As fast as possible it moves only when stepped and needs no time:
+  // the clock is not read (the program asks for the ticks several times a frame).
+  uint32_t Ticks() const { return clock_.Value(clock_.Fast() ? 0 : RunningNs()); }
   void Service();  // take events, pause if asked, then present when due
   void TakeEvents(
       int64_t now);  // pumps the host's events unless that was done within a millisecond
@@ -177,7 +182,8 @@ class HostBackend : public Backend {
   std::array<Seen, kKinds> seen_{};
   uint64_t epoch_ = 0;         // grows with every event and every changed answer
   uint64_t fresh_serial_ = 0;  // grows with every poll that was not a repeat
-  unsigned watched_ = 0;       // kinds polled since the last fresh answer
+  unsigned watched_ = 0;       // kinds polled since the last change
+  unsigned spun_ = 0;          // kinds polled since the last fresh answer
   Call last_call_ = Call::kOther;
   uint32_t last_clock_ = 0;
 
@@ -186,6 +192,7 @@ class HostBackend : public Backend {
 
   // What is on the screen now.
   std::vector<uint32_t> pixels_;
+  PictureComposer composer_;
   uint64_t presented_version_ = ~uint64_t{0};
   bool presented_cursor_visible_ = false;
   int presented_cursor_x_ = 0, presented_cursor_y_ = 0;

@@ -214,6 +214,22 @@ TEST_F(HostBackendTest, AtTheProgramsPaceTheHostWakesOnlyForWhatTheProgramWaitsF
   }
 }
 
+// At the end of a run the program reads the pointer again at once (waiting for a button to
+// be let go): the same answer, nothing else polled in between, which looks like a spin but
+// is not. A wait there must end by itself, at the latest with the clock's next tick.
+TEST_F(HostBackendTest, APointerReadRightAfterTheFramesEndsItsWaitByItself) {
+  Idle(1000);
+  std::vector<int64_t> retrace_at;
+  ASSERT_EQ(RunRetraceFrames(host_, 5, retrace_at, ticks_), 5);
+  const int sleeps = host_.sleeps;
+  host_.BeforePointerRead();
+  host_.AfterPointerRead(TheMouseDriver().Read());
+  if (host_.sleeps > sleeps) {
+    EXPECT_GE(host_.last_timeout_ms, 0);
+    EXPECT_LE(host_.last_timeout_ms, 55);
+  }
+}
+
 // Frame `f` as the program makes it: the picture decided as the frame begins, then, unless
 // skipped, the page cleared and the pixel at x = f of row 0 lit; then the page shown.
 bool MakeFrame(FakeHost& host, int f) {
