@@ -1,5 +1,6 @@
 #include "platform/framebuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 void Framebuffer::Reset() {
   for (auto& page : pages_) page.fill(0);
+  for (auto& tiles : tiles_) tiles.fill(0);
   colour_ = 15;
   draw_page_ = 0;
   shown_page_ = 0;
@@ -31,20 +33,62 @@ void Framebuffer::ShowPage(int page) {
   shown_page_ = page;
 }
 
+const PagePixels& Framebuffer::Page(int page) const {
+  PageTiles& tiles = tiles_[page & 1];
+  for (int tile = 0; tile < kTileCount; ++tile) {
+    uint32_t& state = tiles[static_cast<size_t>(tile)];
+    if (state & kStale) {
+      WipeTile(page & 1, tile);
+      state = 0;
+    }
+  }
+  return pages_[page & 1];
+}
+
+void Framebuffer::WipeTile(int page, int tile) const {
+  const int top = tile / kTileColumns * kTileSize;
+  const int rows = top + kTileSize <= kScreenHeight ? kTileSize : kScreenHeight - top;
+  uint8_t* line = pages_[page].data() + static_cast<size_t>(top) * kScreenWidth +
+                  static_cast<size_t>(tile % kTileColumns * kTileSize);
+  for (int row = 0; row < rows; ++row, line += kScreenWidth) std::memset(line, 0, kTileSize);
+}
+
+void Framebuffer::InkRectangle(int x1, int y1, int x2, int y2) {
+  x1 = std::max(x1, 0);
+  y1 = std::max(y1, 0);
+  x2 = std::min(x2, kScreenWidth - 1);
+  y2 = std::min(y2, kScreenHeight - 1);
+  if (x1 > x2 || y1 > y2) return;
+  for (int row = y1 / kTileSize; row <= y2 / kTileSize; ++row) {
+    for (int column = x1 / kTileSize; column <= x2 / kTileSize; ++column)
+      InkTile(row * kTileColumns + column);
+  }
+}
+
 void Framebuffer::ClearPage() {
   if (skipped_) return;
-  pages_[draw_page_].fill(0);
+  // Every tile with ink turns stale; the pixels themselves wait (see InkTile and Page).
+  for (uint32_t& state : tiles_[draw_page_]) state |= (state & kInked) << 2;
+  static_assert(kInked << 2 == kStale);
   Touch();
 }
 
 void Framebuffer::PutPixel(int x, int y) {
   if (skipped_) return;
-  Plot(x, y);
+  if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+    InkTile(TileOf(x, y));
+    Plot(x, y);
+  }
   Touch();
 }
 
 void Framebuffer::DrawLine(int x1, int y1, int x2, int y2) {
   if (skipped_) return;
+  if (x1 == x2) {  // every point from y1 to y2, as the steps below would light them
+    DrawColumn(x1, std::min(y1, y2), std::max(y1, y2));
+    Touch();
+    return;
+  }
   // Bresenham, both end points lit.
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
@@ -52,8 +96,13 @@ void Framebuffer::DrawLine(int x1, int y1, int x2, int y2) {
   const int sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
   int x = x1, y = y1;
+  int inked = -1;  // the tile of the last point, a line staying on one for several
   for (;;) {
-    Plot(x, y);
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+      const int tile = TileOf(x, y);
+      if (tile != inked) InkTile(inked = tile);
+      pages_[draw_page_][static_cast<size_t>(y) * kScreenWidth + x] = colour_;
+    }
     if (x == x2 && y == y2) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -68,10 +117,42 @@ void Framebuffer::DrawLine(int x1, int y1, int x2, int y2) {
   Touch();
 }
 
+void Framebuffer::DrawColumn(int x, int top, int bottom) {
+  if (x < 0 || x >= kScreenWidth) return;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, kScreenHeight - 1);
+  const uint32_t column =
+      kInked | kColumn | static_cast<uint32_t>(colour_) << 8 | static_cast<uint32_t>(x % kTileSize);
+  PagePixels& page = pages_[draw_page_];
+  for (int y = top; y <= bottom;) {
+    const int tile_top = y / kTileSize * kTileSize;
+    const int tile_bottom = std::min(tile_top + kTileSize, kScreenHeight) - 1;
+    const int last = std::min(bottom, tile_bottom);
+    uint32_t& state = tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
+    if (y == tile_top && last == tile_bottom) {
+      // The column crosses the whole tile (the panel's divider, every frame).
+      if (state == (column | kStale)) {
+        state = column;
+        y = last + 1;
+        continue;
+      }
+      if (state & kStale) WipeTile(draw_page_, TileOf(x, y));
+      state = state == 0 || (state & kStale) ? column : kInked;
+    } else {
+      InkTile(TileOf(x, y));
+    }
+    for (; y <= last; ++y) page[static_cast<size_t>(y) * kScreenWidth + x] = colour_;
+  }
+}
+
 void Framebuffer::DrawRectangle(int x1, int y1, int x2, int y2) {
   if (skipped_) return;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
+  InkRectangle(x1, y1, x2, y1);
+  InkRectangle(x1, y2, x2, y2);
+  InkRectangle(x1, y1, x1, y2);
+  InkRectangle(x2, y1, x2, y2);
   for (int x = x1; x <= x2; ++x) {
     Plot(x, y1);
     Plot(x, y2);
@@ -88,6 +169,12 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
   if (r < 0) r = -r;
   const long rx = r;
   const long ry = static_cast<long>(r) * 7750 / 10000;
+  // The outline never leaves its radii (x reaches rx only at y = 0); the corners are
+  // clipped here, so they fit in an int.
+  InkRectangle(static_cast<int>(std::max<long>(cx - rx, -1)),
+               static_cast<int>(std::max<long>(cy - ry, -1)),
+               static_cast<int>(std::min<long>(cx + rx, kScreenWidth)),
+               static_cast<int>(std::min<long>(cy + ry, kScreenHeight)));
   auto plot4 = [&](long x, long y) {
     Plot(static_cast<int>(cx + x), static_cast<int>(cy + y));
     Plot(static_cast<int>(cx - x), static_cast<int>(cy + y));
@@ -150,14 +237,19 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
   return masks;
 }();
 
-// Each code's eight row masks, made once from the font: a character costs no lookups
-// through the font, and its blank rows cost nothing.
+// Each code's eight row masks, made once from the font, so a character costs no lookups
+// through the font; a blank glyph (the space) costs nothing at all.
 struct GlyphMasks {
   std::array<std::array<uint64_t, 8>, 256> rows{};
+  std::array<bool, 256> blank{};
   GlyphMasks() {
     for (unsigned code = 0; code < 256; ++code) {
       const uint8_t* bits = GlyphRows(static_cast<unsigned char>(code));
-      for (int row = 0; row < 8; ++row) rows[code][static_cast<size_t>(row)] = kRowMasks[bits[row]];
+      blank[code] = true;
+      for (int row = 0; row < 8; ++row) {
+        rows[code][static_cast<size_t>(row)] = kRowMasks[bits[row]];
+        if (bits[row] != 0) blank[code] = false;
+      }
     }
   }
 };
@@ -166,34 +258,76 @@ const GlyphMasks kGlyphMasks;
 
 void Framebuffer::DrawText(int x, int y, std::string_view text) {
   if (skipped_) return;
-  PagePixels& page = pages_[draw_page_];
-  const bool rows_inside = y >= 0 && y + 8 <= kScreenHeight;
   const uint64_t ink = 0x0101010101010101ull * colour_;
-  for (unsigned char ch : text) {
-    if (rows_inside && x >= 0 && x + 8 <= kScreenWidth) {
-      // The whole cell is on the page: set the glyph's pixels directly, the panel's text
-      // being most of what a frame draws.
-      uint8_t* line = page.data() + static_cast<size_t>(y) * kScreenWidth + x;
-      const std::array<uint64_t, 8>& masks = kGlyphMasks.rows[ch];
-      for (int row = 0; row < 8; ++row, line += kScreenWidth) {
-        const uint64_t mask = masks[static_cast<size_t>(row)];
-        if (mask == 0) continue;
-        uint64_t cell;
-        std::memcpy(&cell, line, sizeof cell);
-        cell = (cell & ~mask) | (ink & mask);
-        std::memcpy(line, &cell, sizeof cell);
-      }
-    } else {
-      const uint8_t* rows = GlyphRows(ch);
-      for (int row = 0; row < 8; ++row) {
-        const uint8_t bits = rows[row];
-        if (bits == 0) continue;
-        for (int col = 0; col < 8; ++col) {
-          if (bits & (0x80 >> col)) Plot(x + col, y + row);
-        }
+  size_t next = 0;
+  if (y >= 0 && y + kTileSize <= kScreenHeight && y % kTileSize == 0 && x >= 0 &&
+      x % kTileSize == 0) {
+    // On whole cells: most of a frame's text, the panel's rows, mostly as they were.
+    const size_t cells = static_cast<size_t>(kScreenWidth - x) / kTileSize;
+    const size_t end = std::min(text.size(), cells);
+    uint32_t* state = &tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
+    const uint32_t stale_glyph = kInked | kGlyph | kStale | static_cast<uint32_t>(colour_) << 8;
+    for (; next < end; ++next, x += kTileSize) {
+      const auto code = static_cast<unsigned char>(text[next]);
+      if (state[next] == (stale_glyph | code)) {  // what the clear left there is this glyph
+        state[next] = (stale_glyph & ~kStale) | code;
+      } else if (!kGlyphMasks.blank[code]) {
+        DrawGlyphInCell(x, y, code, ink);
       }
     }
-    x += 8;
+  }
+  for (; next < text.size(); ++next, x += kTileSize) {
+    const auto code = static_cast<unsigned char>(text[next]);
+    if (!kGlyphMasks.blank[code]) DrawLooseGlyph(x, y, code, ink);
   }
   Touch();
+}
+
+void Framebuffer::DrawGlyphInCell(int x, int y, unsigned char code, uint64_t ink) {
+  uint32_t& state = tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
+  const uint32_t glyph = kInked | kGlyph | static_cast<uint32_t>(colour_) << 8 | code;
+  uint8_t* line = pages_[draw_page_].data() + static_cast<size_t>(y) * kScreenWidth + x;
+  const std::array<uint64_t, 8>& masks = kGlyphMasks.rows[code];
+  if (state == 0 || (state & kStale)) {
+    // Black underneath: each row is the glyph's ink alone, stale pixels overwritten.
+    for (int row = 0; row < 8; ++row, line += kScreenWidth) {
+      const uint64_t cell = ink & masks[static_cast<size_t>(row)];
+      std::memcpy(line, &cell, sizeof cell);
+    }
+    state = glyph;
+    return;
+  }
+  for (int row = 0; row < 8; ++row, line += kScreenWidth) {
+    const uint64_t mask = masks[static_cast<size_t>(row)];
+    uint64_t cell;
+    std::memcpy(&cell, line, sizeof cell);
+    cell = (cell & ~mask) | (ink & mask);
+    std::memcpy(line, &cell, sizeof cell);
+  }
+  state = kInked;
+}
+
+void Framebuffer::DrawLooseGlyph(int x, int y, unsigned char code, uint64_t ink) {
+  InkRectangle(x, y, x + 7, y + 7);
+  if (x >= 0 && x + 8 <= kScreenWidth && y >= 0 && y + 8 <= kScreenHeight) {
+    uint8_t* line = pages_[draw_page_].data() + static_cast<size_t>(y) * kScreenWidth + x;
+    const std::array<uint64_t, 8>& masks = kGlyphMasks.rows[code];
+    for (int row = 0; row < 8; ++row, line += kScreenWidth) {
+      const uint64_t mask = masks[static_cast<size_t>(row)];
+      if (mask == 0) continue;
+      uint64_t cell;
+      std::memcpy(&cell, line, sizeof cell);
+      cell = (cell & ~mask) | (ink & mask);
+      std::memcpy(line, &cell, sizeof cell);
+    }
+    return;
+  }
+  const uint8_t* rows = GlyphRows(code);
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t bits = rows[row];
+    if (bits == 0) continue;
+    for (int col = 0; col < 8; ++col) {
+      if (bits & (0x80 >> col)) Plot(x + col, y + row);
+    }
+  }
 }

@@ -40,8 +40,11 @@ class Framebuffer {
   // 8 x 8 font, (x, y) the top-left of the first cell; only glyph pixels are set.
   void DrawText(int x, int y, std::string_view text);
 
-  const PagePixels& Page(int page) const { return pages_[page & 1]; }
+  // The pixels as drawn. A page is refreshed by what changed (see below), so reading it
+  // first finishes what its last clear left pending.
+  const PagePixels& Page(int page) const;
   uint8_t Pixel(int page, int x, int y) const {
+    if (tiles_[page & 1][TileOf(x, y)] & kStale) return 0;
     return pages_[page & 1][static_cast<size_t>(y) * kScreenWidth + x];
   }
   // Grows whenever the page on view changes (drawn on, cleared, or another page shown),
@@ -49,15 +52,50 @@ class Framebuffer {
   uint64_t ShownVersion() const { return shown_version_; }
 
  private:
+  // Each page is kept as 8 x 8 tiles, so that a frame, which clears its page and draws it
+  // all again, costs only what it changed. A clear only marks the tiles that hold ink as
+  // stale: black as far as anyone can tell, their old pixels still in memory. A stale tile
+  // is wiped when something draws on it or the page is read, except where a text puts the
+  // very glyph it held back in its cell (the panel's rows, mostly unchanged from one frame
+  // to the next): that tile is simply taken back as it stands.
+  static constexpr int kTileSize = 8;
+  static constexpr int kTileColumns = kScreenWidth / kTileSize;
+  static constexpr int kTileRows = (kScreenHeight + kTileSize - 1) / kTileSize;
+  static constexpr int kTileCount = kTileColumns * kTileRows;
+  // A tile's state: 0 while all black in memory too. Otherwise kInked, plus kStale once a
+  // clear has passed over it. While the tile holds exactly one thing on black, the state
+  // also says what, in the colour of bits 8..11: kGlyph, the glyph of the code in bits
+  // 0..7 filling the cell; kColumn, a vertical line across the whole tile at the column
+  // in bits 0..2 (the panel's divider).
+  static constexpr uint32_t kInked = 1u << 16;
+  static constexpr uint32_t kGlyph = 1u << 17;
+  static constexpr uint32_t kStale = 1u << 18;
+  static constexpr uint32_t kColumn = 1u << 19;
+  using PageTiles = std::array<uint32_t, kTileCount>;
+
+  static int TileOf(int x, int y) { return (y / kTileSize) * kTileColumns + x / kTileSize; }
   void Touch() {
     if (draw_page_ == shown_page_) ++shown_version_;
   }
-  void Plot(int x, int y) {  // unclipped-safe plot without touching the version
+  // Before ink goes on a tile of the drawing page: black it if a clear is pending there.
+  void InkTile(int tile) {
+    uint32_t& state = tiles_[draw_page_][static_cast<size_t>(tile)];
+    if (state & kStale) WipeTile(draw_page_, tile);
+    state = kInked;
+  }
+  void InkRectangle(int x1, int y1, int x2, int y2);  // inclusive, clipped to the screen
+  void WipeTile(int page, int tile) const;
+  void Plot(int x, int y) {  // on a tile already inked; off-screen points are dropped
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
       pages_[draw_page_][static_cast<size_t>(y) * kScreenWidth + x] = colour_;
   }
+  void DrawGlyphInCell(int x, int y, unsigned char code, uint64_t ink);
+  void DrawLooseGlyph(int x, int y, unsigned char code, uint64_t ink);
+  void DrawColumn(int x, int top, int bottom);  // a vertical line, top <= bottom
 
-  std::array<PagePixels, kPageCount> pages_{};
+  // Reading a page wipes its stale tiles, which changes no pixel anyone can see.
+  mutable std::array<PagePixels, kPageCount> pages_{};
+  mutable std::array<PageTiles, kPageCount> tiles_{};
   uint8_t colour_ = 15;
   int draw_page_ = 0;
   int shown_page_ = 0;

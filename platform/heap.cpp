@@ -51,8 +51,13 @@ void Poison(unsigned char* bytes, size_t size) {
 #endif
 }
 
-// Nothing of the arena is in use before the first allocation.
-[[maybe_unused]] const bool kArenaClosed = (Poison(arena.data(), kArenaBytes), true);
+// Nothing of the arena is in use before the first allocation. It is closed to the
+// sanitizer but not filled: no pointer can name a block never handed out, and writing a
+// megabyte nobody reads would cost every short run its start-up page faults.
+#ifdef EVOFIELD_ARENA_SANITIZED
+[[maybe_unused]] const bool kArenaClosed =
+    (ASAN_POISON_MEMORY_REGION(arena.data(), kArenaBytes), true);
+#endif
 
 size_t Rounded(size_t bytes) {
   return bytes == 0 ? kGrain : (bytes + kGrain - 1) / kGrain * kGrain;
