@@ -182,6 +182,7 @@ class RefreshSequence {
       const int x = static_cast<int>(Below(490)), y = static_cast<int>(Below(350));
       Do(fb, plain, Shape(Op::kLine, x - 2, y - 1, x, y));
       Do(fb, plain, Shape(Op::kCircle, x, y, 2));
+      Do(fb, plain, Shape(Op::kCircle, x, y, 1));
     }
     fb.SetColour(14), plain.SetColour(14);
     for (size_t row = 0; row < 20; ++row) Do(fb, plain, PanelRow(row));
@@ -231,8 +232,10 @@ class RefreshSequence {
                      Between(-10, 360));
       case 4:
         return Shape(Op::kCircle, Between(-20, 660), Between(-20, 370), Between(-30, 30));
-      case 5:  // on the cell grid, partly off the screen at times
-        return Text(8 * Between(-3, 80), 8 * Between(-2, 44), RandomText(Below(12)));
+      case 5:  // on a grid of lines from the top or the bottom, off the screen at times
+        return Text(8 * Between(-3, 80),
+                    Below(3) == 0 ? 342 - 8 * Between(-1, 4) : 8 * Between(-2, 44),
+                    RandomText(Below(12)));
       default:  // anywhere
         return Text(Between(-12, 645), Between(-12, 355), RandomText(Below(8)));
     }
