@@ -60,10 +60,16 @@ void Framebuffer::InkRectangle(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
-  for (int row = kTileRowOf[static_cast<size_t>(y1)]; row <= kTileRowOf[static_cast<size_t>(y2)];
-       ++row) {
-    for (int column = x1 / kTileSize; column <= x2 / kTileSize; ++column)
-      InkTile(row * kTileColumns + column);
+  PageTiles& tiles = tiles_[draw_page_];
+  const int first_column = x1 / kTileSize, last_column = x2 / kTileSize;
+  const int last_row = kTileRowOf[static_cast<size_t>(y2)];
+  for (int row = kTileRowOf[static_cast<size_t>(y1)]; row <= last_row; ++row) {
+    for (int tile = row * kTileColumns + first_column; tile <= row * kTileColumns + last_column;
+         ++tile) {
+      uint16_t& state = tiles[static_cast<size_t>(tile)];
+      if (state & kStale) WipeTile(draw_page_, tile);
+      state = kInked;
+    }
   }
 }
 
