@@ -326,9 +326,13 @@ void Framebuffer::DrawText(int x, int y, std::string_view text) {
     const auto stale_glyph = static_cast<uint16_t>(kInked | kGlyph | kStale | colour_ << 8);
     for (; next < end; ++next, x += kTileSize) {
       const auto code = static_cast<unsigned char>(text[next]);
-      if (state[next] == (stale_glyph | code)) {  // what the clear left there is this glyph
-        state[next] = static_cast<uint16_t>((stale_glyph & ~kStale) | code);
-      } else if (!kGlyphMasks.blank[code]) {
+      const uint16_t now = state[next];
+      // What the clear left there is this glyph, or the glyph draws nothing (a space):
+      // one test, well guessed, for nearly every cell of the panel.
+      const bool revived = now == (stale_glyph | code);
+      if (revived | kGlyphMasks.blank[code]) {
+        state[next] = static_cast<uint16_t>(now & ~(revived ? kStale : 0));
+      } else {
         DrawGlyphInCell(x, y, code, ink);
       }
     }
