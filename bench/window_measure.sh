@@ -3,8 +3,10 @@
 #   bench/window_measure.sh BASE_BIN_DIR NEW_BIN_DIR [SECONDS] [ROUNDS]
 # Each BIN_DIR holds evofield and evofield-headless. The window replays a short session that
 # starts an evolution of the largest population (35 creatures, 10 neighbours each), then
-# runs at x1 for SECONDS (its CPU, in % of a core), then at F12 for SECONDS (its frames, from
-# a session it records meanwhile, replayed headless). Rounds alternate the builds.
+# runs at x1 for SECONDS (its CPU, in % of a core), then at F12 for SECONDS (its time a
+# frame). A window that has --timing counts its own frames at F12; an older one records a
+# session meanwhile, replayed headless to count them (recording costs the window time at
+# every input call). Rounds alternate the builds; the medians and ranges close the report.
 set -eu
 BASE=$1 NEW=$2 T=${3:-10} ROUNDS=${4:-3}
 WORK=$(mktemp -d)
@@ -29,8 +31,15 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 program() { pgrep -P "$1" | head -1 || true; }
 
 measure() {
-  bin=$1
-  "$bin/evofield" --replay "$WORK/start.ses" --record "$WORK/run.ses" &
+  bin=$1 name=$2
+  if "$bin/evofield" --help | grep -q -- --timing; then
+    counted=1
+    rm -f "$WORK/timing.txt"
+    "$bin/evofield" --replay "$WORK/start.ses" --timing "$WORK/timing.txt" &
+  else
+    counted=
+    "$bin/evofield" --replay "$WORK/start.ses" --record "$WORK/run.ses" &
+  fi
   pid=$!
   sleep 2
   child=$(program $pid)
@@ -48,14 +57,33 @@ measure() {
   xdotool key --window "$window" Escape
   wait $pid 2>/dev/null || true
   f12cpu=$(echo "scale=1; ($b - $a) * 100 / $(getconf CLK_TCK) / $T" | bc)
-  frames=$("$bin/evofield-headless" --replay "$WORK/run.ses" --trace - 2>/dev/null | tail -1 |
-    sed 's/.*"frame":\([0-9]*\).*/\1/')
-  # Less the frames at x1 (18.2 a second) before F12.
-  fast=$(echo "$frames - 18.2 * ($T + 2)" | bc)
-  echo "$bin: x1 ${x1}% of a core; F12 $(echo "scale=1; $T * 1000000 / $fast" | bc) us a frame, ${f12cpu}% of a core"
+  if [ -n "$counted" ]; then
+    # The window's own count: frames shown and seconds run at the fastest speed.
+    set -- $(awk '$1 == "fastest" { print $2, $4 }' "$WORK/timing.txt")
+    us=$(echo "scale=1; $2 * 1000000 / $1" | bc)
+    how=counted
+  else
+    frames=$("$bin/evofield-headless" --replay "$WORK/run.ses" --trace - 2>/dev/null | tail -1 |
+      sed 's/.*"frame":\([0-9]*\).*/\1/')
+    # Less the frames at x1 (18.2 a second) before F12.
+    fast=$(echo "$frames - 18.2 * ($T + 2)" | bc)
+    us=$(echo "scale=1; $T * 1000000 / $fast" | bc)
+    how=recorded
+  fi
+  echo "$name $bin: x1 ${x1}% of a core; F12 $us us a frame ($how), ${f12cpu}% of a core"
+  echo "$name $x1 $us" >>"$WORK/results"
 }
 
 for round in $(seq "$ROUNDS"); do
-  measure "$BASE"
-  measure "$NEW"
+  measure "$BASE" base
+  measure "$NEW" new
+done
+for name in base new; do
+  for column in 2 3; do
+    awk -v n=$name -v c=$column '$1 == n { print $c }' "$WORK/results" | sort -n |
+      awk -v n=$name -v c=$column '{ v[NR] = $1 } END {
+        m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+        printf "%s %s: median %s, range %s-%s over %d rounds\n", n,
+          c == 2 ? "x1 % of a core" : "F12 us a frame", m, v[1], v[NR], NR }'
+  done
 done

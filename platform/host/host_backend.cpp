@@ -49,6 +49,7 @@ void HostBackend::PageShown() {
   last_call_ = Call::kOther;
   shown_frame_drawn_ = !frame_skipped_;
   frame_skipped_ = false;
+  tally_.FrameShown(shown_frame_drawn_);
   if (!DisplayOpen()) return;
   const bool forced = picture_forced_ && shown_frame_drawn_;
   if (shown_frame_drawn_) {
@@ -109,6 +110,7 @@ void HostBackend::BeforePointerRead() {
   if (seen.valid && answer == seen.answer && seen.epoch == epoch_ && seen.serial == fresh_serial_ &&
       polling_sleeps_) {
     watched_ |= 1u << kPointer;
+    spun_ |= 1u << kPointer;
     SleepUntilSomethingCanChange();
   }
 }
@@ -125,8 +127,8 @@ uint32_t HostBackend::ClockTicks() {
   Service();
   // The fastest speed: a clock polled twice in a row is a pacing wait; it gets its tick at
   // once.
-  if (clock_.Fast() && again && clock_.Value(RunningNs()) == last_clock_) clock_.Step();
-  uint32_t ticks = clock_.Value(RunningNs());
+  if (clock_.Fast() && again && Ticks() == last_clock_) clock_.Step();
+  uint32_t ticks = Ticks();
   if (Observe(kClock, ticks) && !clock_.Fast()) {
     SleepUntilSomethingCanChange();
     ticks = clock_.Value(RunningNs());
@@ -225,8 +227,13 @@ void HostBackend::ApplyControl(ControlEvent event) {
   const ControlState next = NextControlState(controls_, event, frames);
   const bool changed = next.paused != controls_.paused ||
                        next.step_pending != controls_.step_pending || next.speed != controls_.speed;
+  // Every frame shown comes here: the clock is read only for a change of speed.
+  if (next.speed != clock_.CurrentSpeed()) {
+    const int64_t running = RunningNs();
+    tally_.SpeedFrom(next.speed, running);
+    clock_.SetSpeed(next.speed, running);
+  }
   controls_ = next;
-  clock_.SetSpeed(controls_.speed, RunningNs());
   if (changed) {
     Changed();
     Publish(true);
@@ -293,21 +300,29 @@ bool HostBackend::Observe(Kind kind, uint64_t answer) {
   if (!repeat) {
     if (!seen.valid || seen.answer != answer) Changed();
     ++fresh_serial_;
+    spun_ = 0;
   }
   seen = {true, answer, epoch_, fresh_serial_};
   watched_ |= 1u << kind;
+  spun_ |= 1u << kind;
   return idle;
 }
 
 void HostBackend::SleepUntilSomethingCanChange() {
   // Only the edges of what the program is watching can end its wait; input and the
   // picture's next present can always matter.
+  // A spin that polls the clock or the retrace waits for their edges only: the retraces
+  // during a wait for the clock's tick need not wake the host. A spin of input polls alone
+  // may be none (two reads of the pointer in a row), so the edges of everything polled
+  // since the last change still end its wait.
+  constexpr unsigned kEdges = 1u << kClock | 1u << kRetrace;
+  const unsigned watched = (spun_ & kEdges) != 0 ? spun_ : watched_;
   const int64_t running = RunningNs();
   std::optional<int64_t> tick_edge, retrace_edge;
-  if ((watched_ & (1u << kClock)) != 0) {
+  if ((watched & (1u << kClock)) != 0) {
     if (const auto edge = clock_.NextEdgeNs(running)) tick_edge = *edge - running;
   }
-  if ((watched_ & (1u << kRetrace)) != 0)
+  if ((watched & (1u << kRetrace)) != 0)
     retrace_edge = RetraceEmulator::NextEdgeNs(running) - running;
   const int64_t now = NowNs();
   auto from_now = [now](std::optional<int64_t> delta) -> std::optional<int64_t> {
@@ -479,8 +494,8 @@ void HostBackend::Present() {
   dirty_ = false;
   last_present_ns_ = NowNs();
   CursorShown(presented_cursor_visible_);
-  ComposePicture(screen.Page(shown_frame_drawn_ ? screen.ShownPage() : drawn_page_),
-                 presented_cursor_visible_, presented_cursor_x_, presented_cursor_y_,
-                 pixels_.data());
+  composer_.Compose(screen.Page(shown_frame_drawn_ ? screen.ShownPage() : drawn_page_),
+                    presented_cursor_visible_, presented_cursor_x_, presented_cursor_y_,
+                    pixels_.data());
   ShowPicture(pixels_.data());
 }

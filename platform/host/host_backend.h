@@ -19,7 +19,9 @@
 #include "platform/host/host_controls.h"
 #include "platform/host/key_translation.h"
 #include "platform/host/pacing.h"
+#include "platform/host/picture.h"
 #include "platform/host/pointer_feed.h"
+#include "platform/host/speed_tally.h"
 
 class HostBackend : public Backend {
  public:
@@ -55,6 +57,8 @@ class HostBackend : public Backend {
   void SetRetraceWaits(bool on) { retrace_waits_ = on; }
 
   const ControlState& Controls() const { return controls_; }
+  // The frames shown and the running time at each speed so far.
+  std::array<SpeedTally::Row, 3> SpeedRows() const { return tally_.RowsAt(RunningNs()); }
   // A host control asked for by other means than a key (the page's buttons). Safe to call
   // from a host event handler; a pause begins when the program next calls the platform.
   void Control(HostControl control);
@@ -120,6 +124,7 @@ class HostBackend : public Backend {
   void Changed() {
     ++epoch_;
     watched_ = 0;
+    spun_ = 0;
   }
 
  private:
@@ -137,6 +142,9 @@ class HostBackend : public Backend {
 
   // Time the program has run, pauses excluded; it stands still during a pause.
   int64_t RunningNs() const { return (in_pause_ ? pause_began_ns_ : NowNs()) - paused_ns_; }
+  // The tick counter now. As fast as possible it moves only when stepped and needs no time:
+  // the clock is not read (the program asks for the ticks several times a frame).
+  uint32_t Ticks() const { return clock_.Value(clock_.Fast() ? 0 : RunningNs()); }
   void Service();  // take events, pause if asked, then present when due
   void TakeEvents(
       int64_t now);  // pumps the host's events unless that was done within a millisecond
@@ -161,6 +169,7 @@ class HostBackend : public Backend {
 
   TickClock clock_;
   RetraceEmulator retrace_;
+  SpeedTally tally_;
   bool fast_retrace_ = false;
   int64_t start_ns_ = 0;
   int64_t paused_ns_ = 0;
@@ -174,6 +183,7 @@ class HostBackend : public Backend {
   uint64_t epoch_ = 0;         // grows with every event and every changed answer
   uint64_t fresh_serial_ = 0;  // grows with every poll that was not a repeat
   unsigned watched_ = 0;       // kinds polled since the last change
+  unsigned spun_ = 0;          // kinds polled since the last fresh answer
   Call last_call_ = Call::kOther;
   uint32_t last_clock_ = 0;
 
@@ -182,6 +192,7 @@ class HostBackend : public Backend {
 
   // What is on the screen now.
   std::vector<uint32_t> pixels_;
+  PictureComposer composer_;
   uint64_t presented_version_ = ~uint64_t{0};
   bool presented_cursor_visible_ = false;
   int presented_cursor_x_ = 0, presented_cursor_y_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/palette.h"
 
@@ -80,14 +81,17 @@ uint32_t Argb(int colour) {
   const Rgb& c = kPalette[static_cast<size_t>(colour & 15)];
   return 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
 }
-}  // namespace
 
-void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
-                    uint32_t* out) {
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = Argb(i);
-  for (size_t i = 0; i < page.size(); ++i) out[i] = colours[page[i] & 15];
-  if (!cursor_visible) return;
+// The palette's 16 colours as 0xAARRGGBB.
+struct Colours {
+  uint32_t argb[16];
+  Colours() {
+    for (int i = 0; i < 16; ++i) argb[i] = Argb(i);
+  }
+};
+
+void DrawArrow(int cursor_x, int cursor_y, const Colours& palette, uint32_t* out) {
+  const uint32_t* colours = palette.argb;
   for (int row = 0; row < kArrowHeight; ++row) {
     const int y = cursor_y + row;
     if (y < 0 || y >= kScreenHeight) continue;
@@ -98,4 +102,72 @@ void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, i
       out[static_cast<size_t>(y) * kScreenWidth + x] = c == 'B' ? colours[0] : colours[15];
     }
   }
+}
+
+// Columns [first, end) of a line; empty when first >= end.
+struct Stretch {
+  int first = kScreenWidth, end = 0;
+  void Add(int from, int to) {
+    first = std::min(first, std::max(from, 0));
+    end = std::max(end, std::min(to, kScreenWidth));
+  }
+};
+
+// Whether the arrow with its tip at (x, y) covers some of page line `line`.
+bool ArrowOnLine(int x, int y, int line) {
+  return line >= y && line < y + kArrowHeight && x < kScreenWidth && x + kArrowWidth > 0;
+}
+
+// The first and one past the last pixel where two page lines differ, which they do.
+Stretch Difference(const uint8_t* a, const uint8_t* b) {
+  constexpr int kChunk = 16;
+  int first = 0, end = kScreenWidth;
+  while (first + kChunk <= kScreenWidth && std::memcmp(a + first, b + first, kChunk) == 0)
+    first += kChunk;
+  while (a[first] == b[first]) ++first;
+  while (end - kChunk >= first && std::memcmp(a + end - kChunk, b + end - kChunk, kChunk) == 0)
+    end -= kChunk;
+  while (a[end - 1] == b[end - 1]) --end;
+  Stretch stretch;
+  stretch.Add(first, end);
+  return stretch;
+}
+}  // namespace
+
+void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
+                    uint32_t* out) {
+  const Colours palette;
+  for (size_t i = 0; i < page.size(); ++i) out[i] = palette.argb[page[i] & 15];
+  if (cursor_visible) DrawArrow(cursor_x, cursor_y, palette, out);
+}
+
+void PictureComposer::Compose(const PagePixels& page, bool cursor_visible, int cursor_x,
+                              int cursor_y, uint32_t* out) {
+  if (out != out_) {
+    ComposePicture(page, cursor_visible, cursor_x, cursor_y, out);
+    page_ = page;
+  } else {
+    const Colours palette;
+    for (int line = 0; line < kScreenHeight; ++line) {
+      const size_t at = static_cast<size_t>(line) * kScreenWidth;
+      Stretch stretch;
+      if (std::memcmp(page.data() + at, page_.data() + at, kScreenWidth) != 0)
+        stretch = Difference(page.data() + at, page_.data() + at);
+      // Where the arrow was, the page shows again; where it is, it is drawn below.
+      if (cursor_visible_ && ArrowOnLine(cursor_x_, cursor_y_, line))
+        stretch.Add(cursor_x_, cursor_x_ + kArrowWidth);
+      if (cursor_visible && ArrowOnLine(cursor_x, cursor_y, line))
+        stretch.Add(cursor_x, cursor_x + kArrowWidth);
+      for (size_t i = at + static_cast<size_t>(stretch.first);
+           i < at + static_cast<size_t>(stretch.end); ++i) {
+        out[i] = palette.argb[page[i] & 15];
+        page_[i] = page[i];
+      }
+    }
+    if (cursor_visible) DrawArrow(cursor_x, cursor_y, palette, out);
+  }
+  out_ = out;
+  cursor_visible_ = cursor_visible;
+  cursor_x_ = cursor_x;
+  cursor_y_ = cursor_y;
 }

@@ -43,6 +43,22 @@ bool OnPicture(int window_x, int window_y, int window_w, int window_h, int outpu
 void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
                     uint32_t* out);
 
+// ComposePicture for a picture composed again and again into the same pixels, as a window
+// presents frame after frame: only what changed is composed again, the stretch of each
+// page line from its first to its last changed pixel and the places of the arrow then and
+// now. Into other pixels than the last call's, everything is composed.
+class PictureComposer {
+ public:
+  void Compose(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
+               uint32_t* out);
+
+ private:
+  PagePixels page_{};  // the page as last composed
+  const uint32_t* out_ = nullptr;
+  bool cursor_visible_ = false;
+  int cursor_x_ = 0, cursor_y_ = 0;
+};
+
 // The arrow's size in page pixels, for tests.
 inline constexpr int kArrowWidth = 11;
 inline constexpr int kArrowHeight = 17;

@@ -50,7 +50,7 @@ class GpuPresenter final : public Presenter {
     page_ = nullptr;
   }
 
-  void Show(const uint32_t* picture) override {
+  void Show(const uint32_t* picture, bool /*whole*/) override {
     int ow = 0, oh = 0;
     OutputSize(&ow, &oh);
     const PictureRect rect = LetterboxRect(ow, oh);
@@ -104,7 +104,7 @@ class SurfacePresenter final : public Presenter {
 
   void OutputSize(int* w, int* h) override { SDL_GetWindowSizeInPixels(window_, w, h); }
 
-  void Show(const uint32_t* picture) override {
+  void Show(const uint32_t* picture, bool whole) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const PictureRect rect = LetterboxRect(surface->w, surface->h);
@@ -118,14 +118,21 @@ class SurfacePresenter final : public Presenter {
       const bool kept = surface == last_surface_ && pixels == last_pixels_ &&
                         surface->w == last_w_ && surface->h == last_h_;
       if (!kept) FillBars(pixels, pitch, surface->w, surface->h, rect);
-      scaler_.Scale(picture, rect.w, rect.h,
-                    pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(pitch) + rect.x,
-                    pitch, kept);
+      const RowBand band = scaler_.Scale(
+          picture, rect.w, rect.h,
+          pixels + static_cast<size_t>(rect.y) * static_cast<size_t>(pitch) + rect.x, pitch, kept);
       last_surface_ = surface;
       last_pixels_ = pixels;
       last_w_ = surface->w;
       last_h_ = surface->h;
       if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+      if (kept && !whole) {
+        // The window still shows the rest: only the rows written go to the window system.
+        if (band.first >= band.end) return;
+        const SDL_Rect rows{rect.x, rect.y + band.first, rect.w, band.end - band.first};
+        SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+        return;
+      }
     } else {
       ShowConverted(picture, surface, rect);
       last_surface_ = nullptr;

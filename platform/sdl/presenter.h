@@ -9,8 +9,10 @@ struct SDL_Window;
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows `picture` (640 x 350, 0xAARRGGBB) and presents it.
-  virtual void Show(const uint32_t* picture) = 0;
+  // Shows `picture` (640 x 350, 0xAARRGGBB) and presents it. `whole`: the window lost what
+  // it showed (exposed, resized) and is drawn whole; otherwise a presenter may put on it
+  // only what changed since the last picture.
+  virtual void Show(const uint32_t* picture, bool whole) = 0;
   // The drawable area in pixels (more than the window's size on high-DPI screens).
   virtual void OutputSize(int* w, int* h) = 0;
   // The graphics device lost its textures; they are made again at the next Show.

@@ -163,7 +163,10 @@ class SdlBackend final : public HostBackend {
   void PumpEvents() override;
   void WaitEvents(int timeout_ms) override;
   bool StillThere() override { return !X11WindowLost() && X11WindowStillThere(); }
-  void ShowPicture(const uint32_t* picture) override { presenter_->Show(picture); }
+  void ShowPicture(const uint32_t* picture) override {
+    presenter_->Show(picture, shown_whole_);
+    shown_whole_ = false;
+  }
   void ShowStatus(const RunStatus& status, const ControlState& controls, bool urgent) override;
   void ToggleFullscreen() override;
   void SaveScreenshot(const PagePixels& page) override;
@@ -188,6 +191,8 @@ class SdlBackend final : public HostBackend {
   bool pointer_in_window_ = false;
   bool system_cursor_shown_ = true;
   bool cursor_drawn_ = false;
+  // The window may have lost what it showed (a window event, a reset): drawn whole next.
+  bool shown_whole_ = true;
 
   std::string title_;
   int64_t title_ns_ = 0;
@@ -244,6 +249,7 @@ bool SdlBackend::OpenDisplay() {
       mode.refresh_rate > 0)
     refresh_ns = kNanosPerSecond / mode.refresh_rate;
   SDL_StartTextInput();
+  shown_whole_ = true;
   title_ = "evofield";
   DisplayOpened(refresh_ns);
   return true;
@@ -290,11 +296,13 @@ void SdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_QUIT:
       OnQuit();
     case SDL_WINDOWEVENT:
+      shown_whole_ = true;
       HandleWindowEvent(e.window);
       UpdateSystemCursor();
       break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
+      shown_whole_ = true;
       presenter_->DeviceReset();
       OnExposed();
       break;
@@ -374,6 +382,7 @@ void SdlBackend::ShowStatus(const RunStatus& status, const ControlState& control
 }
 
 void SdlBackend::ToggleFullscreen() {
+  shown_whole_ = true;
   if (!fullscreen_) {
     SDL_GetWindowPosition(window_, &saved_x_, &saved_y_);
     SDL_GetWindowSize(window_, &saved_w_, &saved_h_);
@@ -429,6 +438,6 @@ void SdlBackend::UpdateSystemCursor() {
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() {
+std::unique_ptr<HostBackend> MakeSdlBackend() {
   return std::make_unique<SdlBackend>();
 }

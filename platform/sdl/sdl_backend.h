@@ -13,6 +13,6 @@
 
 #include <memory>
 
-#include "platform/backend.h"
+#include "platform/host/host_backend.h"
 
-std::unique_ptr<Backend> MakeSdlBackend();
+std::unique_ptr<HostBackend> MakeSdlBackend();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/framebuffer.h"
@@ -41,18 +42,18 @@ uint32_t Blend(uint32_t p, uint32_t q, int weight) {
 }
 }  // namespace
 
-void SharpScaler::ScaleLine(int line) {
+void SharpScaler::ScaleLine(int line, Span columns) {
   const uint32_t* src = picture_.data() + static_cast<size_t>(line) * kScreenWidth;
   uint32_t* out = lines_.data() + static_cast<size_t>(line) * static_cast<size_t>(w_);
-  for (size_t x = 0; x < columns_.size(); ++x) {
-    const Tap& t = columns_[x];
+  for (int x = columns.first; x < columns.end; ++x) {
+    const Tap& t = columns_[static_cast<size_t>(x)];
     out[x] = t.weight == 0 ? src[t.a] : Blend(src[t.a], src[t.b], t.weight);
   }
 }
 
-void SharpScaler::Scale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch,
-                        bool out_kept) {
-  if (w <= 0 || h <= 0) return;
+RowBand SharpScaler::Scale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch,
+                           bool out_kept) {
+  if (w <= 0 || h <= 0) return {};
   const size_t page_pixels = static_cast<size_t>(kScreenWidth) * kScreenHeight;
   const bool same_size = w == w_ && h == h_ && !picture_.empty();
   if (!same_size) {
@@ -61,33 +62,72 @@ void SharpScaler::Scale(const uint32_t* picture, int w, int h, uint32_t* out, in
     h_ = h;
     columns_ = AxisTaps(w, kScreenWidth, prescale.x);
     rows_ = AxisTaps(h, kScreenHeight, prescale.y);
+    from_column_.resize(kScreenWidth + 1);
+    past_column_.resize(kScreenWidth + 1);
+    for (int x = 0, from = 0, past = 0; x <= kScreenWidth; ++x) {
+      while (from < w && columns_[static_cast<size_t>(from)].b < x) ++from;
+      while (past < w && columns_[static_cast<size_t>(past)].a < x) ++past;
+      from_column_[static_cast<size_t>(x)] = from;
+      past_column_[static_cast<size_t>(x)] = past;
+    }
     lines_.assign(static_cast<size_t>(w) * kScreenHeight, 0);
     picture_.assign(page_pixels, 0);
     out_kept = false;
   }
-  line_changed_.assign(kScreenHeight, 0);
+  line_changed_.assign(kScreenHeight, Span{});
   for (int line = 0; line < kScreenHeight; ++line) {
     const uint32_t* src = picture + static_cast<size_t>(line) * kScreenWidth;
     uint32_t* kept = picture_.data() + static_cast<size_t>(line) * kScreenWidth;
-    if (same_size && std::equal(src, src + kScreenWidth, kept)) continue;
-    std::copy(src, src + kScreenWidth, kept);
-    ScaleLine(line);
-    line_changed_[static_cast<size_t>(line)] = 1;
+    int first = 0, last = kScreenWidth - 1;
+    if (same_size) {
+      if (std::memcmp(src, kept, kScreenWidth * sizeof *src) == 0) continue;
+      // In steps of a few pixels, then pixel by pixel: lines change in small places.
+      constexpr int kStep = 8;
+      constexpr size_t kStepBytes = kStep * sizeof *src;
+      while (first + kStep <= kScreenWidth &&
+             std::memcmp(src + first, kept + first, kStepBytes) == 0)
+        first += kStep;
+      while (src[first] == kept[first]) ++first;
+      while (last + 1 - kStep > first &&
+             std::memcmp(src + last + 1 - kStep, kept + last + 1 - kStep, kStepBytes) == 0)
+        last -= kStep;
+      while (src[last] == kept[last]) --last;
+    }
+    std::copy(src + first, src + last + 1, kept + first);
+    const Span columns{from_column_[static_cast<size_t>(first)],
+                       past_column_[static_cast<size_t>(last) + 1]};
+    ScaleLine(line, columns);
+    line_changed_[static_cast<size_t>(line)] = columns;
   }
+  RowBand band{h, 0};
   for (int y = 0; y < h; ++y) {
     const Tap& t = rows_[static_cast<size_t>(y)];
-    if (out_kept && line_changed_[static_cast<size_t>(t.a)] == 0 &&
-        line_changed_[static_cast<size_t>(t.b)] == 0)
-      continue;
+    Span span{0, w};
+    if (out_kept) {
+      const Span& upper = line_changed_[static_cast<size_t>(t.a)];
+      const Span& lower = line_changed_[static_cast<size_t>(t.b)];
+      if (upper.first >= upper.end) {
+        span = lower;
+      } else if (lower.first >= lower.end) {
+        span = upper;
+      } else {
+        span = {std::min(upper.first, lower.first), std::max(upper.end, lower.end)};
+      }
+      if (span.first >= span.end) continue;
+    }
+    band.first = std::min(band.first, y);
+    band.end = y + 1;
     uint32_t* row = out + static_cast<size_t>(y) * static_cast<size_t>(pitch);
     const uint32_t* upper = lines_.data() + static_cast<size_t>(t.a) * static_cast<size_t>(w);
     if (t.weight == 0) {
-      std::copy(upper, upper + w, row);
+      std::copy(upper + span.first, upper + span.end, row + span.first);
     } else {
       const uint32_t* lower = lines_.data() + static_cast<size_t>(t.b) * static_cast<size_t>(w);
-      for (int x = 0; x < w; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
+      for (int x = span.first; x < span.end; ++x) row[x] = Blend(upper[x], lower[x], t.weight);
     }
   }
+  if (band.first >= band.end) return {};
+  return band;
 }
 
 void SharpScale(const uint32_t* picture, int w, int h, uint32_t* out, int pitch) {

@@ -3,6 +3,8 @@
 //   evofield --record FILE    records the session into FILE
 //   evofield --replay FILE    replays FILE at the recorded pace, then hands over to the
 //                             person; with --record the new file holds both
+//   evofield --timing FILE    writes at the end the frames shown and the time run at each
+//                             speed into FILE
 // A replay that parts from its session ends with exit code 4 and one line naming where.
 
 #include <cstdio>
@@ -15,9 +17,11 @@
 #include "harness/session_rig.h"
 #include "harness/status_watcher.h"
 #include "platform/backend.h"
+#include "platform/host/speed_tally.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/status.h"
 #include "platform/system.h"
+#include "platform/whole_file.h"
 #include "sim/run_observer.h"
 #include "sim/world.h"
 
@@ -37,7 +41,7 @@ int Complain(const std::string& message) {
   return SayFailure("evofield", message, 2);
 }
 
-constexpr const char* kUsage = "usage: evofield [--record FILE] [--replay FILE]";
+constexpr const char* kUsage = "usage: evofield [--record FILE] [--replay FILE] [--timing FILE]";
 
 int PlaySessions(Backend& window, const std::string& record_path, const std::string& replay_path) {
   Session replay;
@@ -66,7 +70,7 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
     };
     rig.Replay(replay, true, std::move(hooks));
     window.SetHostNote("replaying");
-  } else {
+  } else if (!record_path.empty()) {
     window.SetHostNote("recording");
   }
   if (!record_path.empty()) {
@@ -84,6 +88,14 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
   return mismatch_code != 0 ? mismatch_code : code;
 }
 
+// The frames and times of the run ended, into `path`: a failure to write them fails the run.
+int WriteTiming(const HostBackend& window, const std::string& path, int code) {
+  const Status written = WriteWholeFile(path, SpeedTallyText(window.SpeedRows()));
+  if (written) return code;
+  SayFailure("evofield", "cannot write '" + path + "': " + written.Message(), 1);
+  return code == 0 ? 1 : code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,11 +106,12 @@ int main(int argc, char** argv) {
     return Play(*window, watcher);
   }
 
-  std::string record_path, replay_path;
+  std::string record_path, replay_path, timing_path;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     std::string* target = option == "--record"   ? &record_path
                           : option == "--replay" ? &replay_path
+                          : option == "--timing" ? &timing_path
                                                  : nullptr;
     if (option == "--help" || option == "-h") {
       std::printf("%s\n", kUsage);
@@ -109,5 +122,16 @@ int main(int argc, char** argv) {
     if (!target->empty()) return Complain(option + " given twice");
     *target = argv[++i];
   }
-  return PlaySessions(*window, record_path, replay_path);
+  if (!timing_path.empty()) {
+    if (const Status writable = CanWriteWholeFile(timing_path); !writable)
+      return Complain("cannot write '" + timing_path + "': " + writable.Message());
+  }
+  int code = 0;
+  if (record_path.empty() && replay_path.empty()) {
+    StatusWatcher watcher;
+    code = Play(*window, watcher);
+  } else {
+    code = PlaySessions(*window, record_path, replay_path);
+  }
+  return timing_path.empty() ? code : WriteTiming(*window, timing_path, code);
 }

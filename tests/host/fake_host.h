@@ -39,6 +39,7 @@ class FakeHost : public HostBackend {
   std::deque<std::function<void(FakeHost&)>> steps;
   int64_t now_ns = 0;
   int sleeps = 0;
+  int last_timeout_ms = 0;  // of the last sleep; -1: until an event
   int pictures = 0;
   int pumps = 0;  // times the host was asked for its events outside a wait
   bool in_key_wait = false;
@@ -71,6 +72,7 @@ class FakeHost : public HostBackend {
   void PumpEvents() override { ++pumps; }
   void WaitEvents(int timeout_ms) override {
     ++sleeps;
+    last_timeout_ms = timeout_ms;
     // A wait without a limit still lets a millisecond pass.
     now_ns += (timeout_ms > 0 ? timeout_ms : 1) * int64_t{1'000'000};
     if (steps.empty()) throw StepsRanOut{};

@@ -171,6 +171,65 @@ TEST_F(HostBackendTest, TheFastestSpeedTakesTheHostsEventsAtMostOnceAMillisecond
   EXPECT_EQ(host_.pumps, pumps + 1);
 }
 
+// The program's frame loop with its wait for the display's retrace: read the clock, wait
+// for the retrace to begin, show the frame, wait for the clock's next tick, read the pointer.
+// `retrace_at` gets each retrace wait's end, in the fake host's time.
+int RunRetraceFrames(FakeHost& host, int limit, std::vector<int64_t>& retrace_at,
+                     std::vector<uint32_t>& ticks) {
+  int frames = 0;
+  try {
+    while (frames < limit) {
+      ticks.push_back(host.ClockTicks());
+      while (host.RetraceBit()) {
+      }
+      while (!host.RetraceBit()) {
+      }
+      retrace_at.push_back(host.now_ns);
+      ++frames;
+      host.PageShown();
+      while (host.ClockTicks() == ticks.back()) {
+      }
+      host.BeforePointerRead();
+      host.AfterPointerRead(TheMouseDriver().Read());
+    }
+  } catch (const StepsRanOut&) {
+  }
+  return frames;
+}
+
+// Waiting for the clock's tick, the program no longer reads the retrace: the retraces
+// meanwhile (three or four a tick) must not wake it.
+TEST_F(HostBackendTest, AtTheProgramsPaceTheHostWakesOnlyForWhatTheProgramWaitsFor) {
+  Idle(1000);
+  std::vector<int64_t> retrace_at;
+  ASSERT_EQ(RunRetraceFrames(host_, 100, retrace_at, ticks_), 100);
+  // A wait for the tick and one for the retrace a frame; a retrace under way at the tick
+  // adds one.
+  EXPECT_LE(host_.sleeps, 100 * 5 / 2);
+  for (size_t i = 1; i < ticks_.size(); ++i) EXPECT_EQ(ticks_[i], ticks_[i - 1] + 1) << i;
+  // Each frame is shown in a retrace that began after its tick.
+  for (size_t i = 0; i < retrace_at.size(); ++i) {
+    EXPECT_LT(retrace_at[i] % kRetracePeriodNs, kRetracePulseNs + 1'000'000) << i;
+    EXPECT_GE(retrace_at[i], TickStartNs(ticks_[i])) << i;
+  }
+}
+
+// At the end of a run the program reads the pointer again at once (waiting for a button to
+// be let go): the same answer, nothing else polled in between, which looks like a spin but
+// is not. A wait there must end by itself, at the latest with the clock's next tick.
+TEST_F(HostBackendTest, APointerReadRightAfterTheFramesEndsItsWaitByItself) {
+  Idle(1000);
+  std::vector<int64_t> retrace_at;
+  ASSERT_EQ(RunRetraceFrames(host_, 5, retrace_at, ticks_), 5);
+  const int sleeps = host_.sleeps;
+  host_.BeforePointerRead();
+  host_.AfterPointerRead(TheMouseDriver().Read());
+  if (host_.sleeps > sleeps) {
+    EXPECT_GE(host_.last_timeout_ms, 0);
+    EXPECT_LE(host_.last_timeout_ms, 55);
+  }
+}
+
 // Frame `f` as the program makes it: the picture decided as the frame begins, then, unless
 // skipped, the page cleared and the pixel at x = f of row 0 lit; then the page shown.
 bool MakeFrame(FakeHost& host, int f) {
@@ -239,6 +298,46 @@ TEST_F(HostBackendTest, APauseAtTheFastestSpeedBeginsWithADrawnFrameOnView) {
   EXPECT_GE(host_.sleeps, 1);
   EXPECT_FALSE(host_.Controls().paused);
   EXPECT_EQ(FrameOnPicture(host_), f);
+}
+
+TEST_F(HostBackendTest, TheSpeedTallyCountsTheFramesAndTheRunningTimeAtEachSpeed) {
+  Screen().Reset();
+  int f = 0, fast_drawn = 0;
+  for (int i = 0; i < 10; ++i, host_.now_ns += 10'000'000) MakeFrame(host_, ++f);
+  host_.Control(ControlEvent::kSpeedFastest);
+  for (int i = 0; i < 600; ++i, host_.now_ns += 100'000) fast_drawn += MakeFrame(host_, ++f);
+  host_.Control(ControlEvent::kSpeedNormal);
+  for (int i = 0; i < 5; ++i, host_.now_ns += 10'000'000) MakeFrame(host_, ++f);
+
+  const std::array<SpeedTally::Row, 3> rows = host_.SpeedRows();
+  EXPECT_EQ(rows[0].frames, 15);
+  EXPECT_EQ(rows[0].drawn, 15);
+  EXPECT_EQ(rows[0].running_ns, 150'000'000);
+  EXPECT_EQ(rows[1].frames, 0);
+  EXPECT_EQ(rows[1].running_ns, 0);
+  EXPECT_EQ(rows[2].frames, 600);
+  EXPECT_EQ(rows[2].drawn, fast_drawn);
+  EXPECT_LT(fast_drawn, 10);
+  EXPECT_EQ(rows[2].running_ns, 60'000'000);
+  EXPECT_EQ(SpeedTallyText(rows),
+            "speed frames drawn seconds\nx1 15 15 0.150\nx4 0 0 0.000\n"
+            "fastest 600 " +
+                std::to_string(fast_drawn) + " 0.060\n");
+}
+
+TEST_F(HostBackendTest, TheSpeedTallyLeavesOutThePausedTime) {
+  Screen().Reset();
+  host_.now_ns += 1'000'000'000;
+  MakeFrame(host_, 1);
+  Then([](FakeHost& h) { h.Key(HostKey::kPause); });  // paused until Pause again
+  host_.Control(ControlEvent::kPause);
+  host_.BeforeKeyTest();
+  ASSERT_FALSE(host_.Controls().paused);
+  ASSERT_GE(host_.now_ns, 1'001'000'000);
+  host_.now_ns += 500'000'000;
+  const std::array<SpeedTally::Row, 3> rows = host_.SpeedRows();
+  EXPECT_EQ(rows[0].frames, 1);
+  EXPECT_EQ(rows[0].running_ns, 1'500'000'000);
 }
 
 TEST_F(HostBackendTest, SpeedFourRunsTheClockFourTimesAsFast) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/palette.h"
@@ -103,6 +105,55 @@ TEST_F(ComposePictureTest, ClipsTheArrowAtEveryEdge) {
   ComposePicture(page_, true, 640, 100, out_.data());
   for (int y = 100; y < 100 + kArrowHeight; ++y)
     EXPECT_EQ(At(639, y), Argb(page_[static_cast<size_t>(y) * kScreenWidth + 639]));
+}
+
+// Frames as a window presents them: a few small places of the page changed (a creature, a
+// number, single pixels at the edges of lines), the arrow moved, hidden or shown, at the
+// picture's edges too. Composed again each time, the picture is what a whole composition
+// of the new page gives.
+TEST_F(ComposePictureTest, ComposingOnlyWhatChangedGivesTheWholeComposition) {
+  std::mt19937 random(27);
+  const auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  PictureComposer composer;
+  std::vector<uint32_t> whole(out_.size());
+  bool visible = true;
+  int x = 100, y = 50;
+  for (int frame = 0; frame < 300; ++frame) {
+    for (int c = pick(4); c > 0; --c) {
+      const int x0 = frame % 5 == 0 ? (c % 2) * (kScreenWidth - 1) : pick(kScreenWidth);
+      const int y0 = pick(kScreenHeight);
+      const int x1 = std::min(kScreenWidth, x0 + 1 + pick(40));
+      const int y1 = std::min(kScreenHeight, y0 + 1 + pick(12));
+      const auto colour = static_cast<uint8_t>(pick(16));
+      for (int py = y0; py < y1; ++py)
+        for (int px = x0; px < x1; ++px)
+          page_[static_cast<size_t>(py) * kScreenWidth + px] = colour;
+    }
+    switch (pick(5)) {
+      case 0:
+        visible = !visible;
+        break;
+      case 1:
+        x = pick(kScreenWidth + 30) - 15;
+        y = pick(kScreenHeight + 30) - 15;
+        break;
+      case 2:
+        x += pick(5) - 2;
+        y += pick(5) - 2;
+        break;
+      default:
+        break;
+    }
+    composer.Compose(page_, visible, x, y, out_.data());
+    ComposePicture(page_, visible, x, y, whole.data());
+    ASSERT_EQ(out_, whole) << "frame " << frame;
+  }
+  // Into other pixels, everything is composed.
+  std::vector<uint32_t> other(out_.size());
+  composer.Compose(page_, visible, x, y, other.data());
+  EXPECT_EQ(other, whole);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 # The window's host controls and what a person meets first, under a virtual X server:
 # the title shows the state; Pause stops the frames, F11 steps one, Pause continues; Print
 # Screen, Ctrl+Print Screen and Ctrl+F11 take screenshots, Ctrl+F12 records a GIF; the
-# click that gives the window the focus does not reach the program; with no display that shows a window, the graphics error and exit code 1;
-# on a screen smaller than 640 x 480 the window opens fitting it, at 4:3.
+# click that gives the window the focus does not reach the program; with no display that
+# shows a window, the graphics error and exit code 1; --timing counts the frames at each
+# speed; on a screen smaller than 640 x 480 the window opens fitting it, at 4:3.
 #   host_controls_test.sh EVOFIELD X11_PROBE
 set -euo pipefail
 
@@ -37,7 +38,7 @@ fail() {
 }
 
 start() {
-  (cd "$shots" && exec "$evofield") >"$log" 2>&1 &
+  (cd "$shots" && exec "$evofield" "$@") >"$log" 2>&1 &
   pid=$!
   window=$(timeout 10 xdotool search --sync --onlyvisible --name '^evofield$' | head -n 1) ||
     fail "no window appeared"
@@ -89,8 +90,8 @@ for driver in offscreen dummy ""; do
   echo "ok: no display (driver '${driver:-any}'): '$out', exit code 1"
 done
 
-# The title follows the state; pause, step and continue.
-start
+# The title follows the state; pause, step and continue. The frames at each speed counted.
+start --timing "$shots/timing.txt"
 [[ $(title) == evofield ]] || fail "setup screen: title '$(title)'"
 key s
 sleep 1
@@ -159,6 +160,14 @@ key Escape
 key Escape
 ended || fail "ESC on the setup screen did not end the program"
 echo "ok: controls never reached the program"
+# A frame begun at one speed and shown at the next may be left undrawn.
+timing=$(cat "$shots/timing.txt") || fail "--timing: no file"
+awk 'NR == 1 && $0 != "speed frames drawn seconds" { exit 1 }
+     NR == 2 && !($1 == "x1" && $2 > 10 && $3 >= $2 - 2 && $4 > 1) { exit 1 }
+     NR == 3 && !($1 == "x4" && $2 > 10 && $3 >= $2 - 2 && $4 > 1) { exit 1 }
+     NR == 4 && !($1 == "fastest" && $2 > $3 && $3 > 10 && $4 > 1) { exit 1 }
+     END { if (NR != 4) exit 1 }' <<<"$timing" || fail "--timing wrote '$timing'"
+echo "ok: --timing wrote $(tr '\n' ';' <<<"$timing")"
 
 # The click that gives the window the focus does not act. A window manager focuses the
 # window on the press and then lets the press through, some tens of milliseconds later.

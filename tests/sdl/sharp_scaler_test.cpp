@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "platform/framebuffer.h"
@@ -106,6 +108,52 @@ TEST(SharpScaler, RescalingAChangedPictureMatchesAFreshScaling) {
     scaler.Scale(first.data(), w, h, kept.data(), w, true);  // and back again
     SharpScale(first.data(), w, h, fresh.data(), w);
     EXPECT_EQ(kept, fresh) << h;
+  }
+}
+
+// Pictures that change in small places, as frames do (a creature moved, a number changed,
+// single pixels at the edges): after each, the kept output is a fresh scaling of the new
+// picture, and the rows reported written hold every row that changed.
+TEST(SharpScaler, RescalingSmallChangesMatchesAFreshScalingAndSaysWhichRowsItWrote) {
+  std::mt19937 random(27);
+  const auto pick = [&random](int n) {
+    return static_cast<int>(random() % static_cast<unsigned>(n));
+  };
+  struct Size {
+    int w, h;
+  };
+  for (const Size size : {Size{1280, 960}, Size{733, 401}, Size{320, 240}, Size{1440, 1080}}) {
+    const int w = size.w, h = size.h;
+    std::vector<uint32_t> picture(kScreenWidth * kScreenHeight, 0xFF000000u);
+    std::vector<uint32_t> kept(static_cast<size_t>(w) * h), fresh = kept;
+    SharpScaler scaler;
+    scaler.Scale(picture.data(), w, h, kept.data(), w, false);
+    for (int step = 0; step < 40; ++step) {
+      const int changes = pick(4);
+      for (int c = 0; c < changes; ++c) {
+        const int x0 = step % 5 == 0 ? (c % 2) * (kScreenWidth - 1) : pick(kScreenWidth);
+        const int y0 = step % 7 == 0 ? (c % 2) * (kScreenHeight - 1) : pick(kScreenHeight);
+        const int x1 = std::min(kScreenWidth, x0 + 1 + pick(12));
+        const int y1 = std::min(kScreenHeight, y0 + 1 + pick(12));
+        const uint32_t colour = 0xFF000000u | static_cast<uint32_t>(random() & 0xFFFFFFu);
+        for (int y = y0; y < y1; ++y)
+          for (int x = x0; x < x1; ++x) picture[static_cast<size_t>(y) * kScreenWidth + x] = colour;
+      }
+      const std::vector<uint32_t> before = kept;
+      const RowBand band = scaler.Scale(picture.data(), w, h, kept.data(), w, true);
+      SharpScale(picture.data(), w, h, fresh.data(), w);
+      ASSERT_EQ(kept, fresh) << w << "x" << h << " step " << step;
+      for (int y = 0; y < h; ++y) {
+        if (y >= band.first && y < band.end) continue;
+        ASSERT_TRUE(std::equal(before.begin() + static_cast<ptrdiff_t>(y) * w,
+                               before.begin() + static_cast<ptrdiff_t>(y + 1) * w,
+                               kept.begin() + static_cast<ptrdiff_t>(y) * w))
+            << w << "x" << h << " step " << step << " row " << y;
+      }
+      if (changes == 0) {
+        EXPECT_EQ(band.first, band.end);
+      }
+    }
   }
 }
 
