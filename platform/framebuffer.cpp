@@ -9,6 +9,10 @@
 
 #include "platform/font.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void Framebuffer::Reset() {
   for (auto& page : pages_) page.fill(0);
   for (auto& tiles : tiles_) tiles.fill(0);
@@ -298,6 +302,7 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
 struct GlyphMasks {
   std::array<std::array<uint64_t, 8>, 256> rows{};
   std::array<bool, 256> blank{};
+  bool blank_outside_printable = true;  // exactly the codes outside '!'..'~' are blank
   GlyphMasks() {
     for (unsigned code = 0; code < 256; ++code) {
       const uint8_t* bits = GlyphRows(static_cast<unsigned char>(code));
@@ -306,6 +311,7 @@ struct GlyphMasks {
         rows[code][static_cast<size_t>(row)] = kRowMasks[bits[row]];
         if (bits[row] != 0) blank[code] = false;
       }
+      if (blank[code] != (code <= ' ' || code >= 127)) blank_outside_printable = false;
     }
   }
 };
@@ -324,18 +330,44 @@ void Framebuffer::DrawText(int x, int y, std::string_view text) {
     const size_t end = std::min(text.size(), cells);
     uint16_t* state = &tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
     const auto stale_glyph = static_cast<uint16_t>(kInked | kGlyph | kStale | colour_ << 8);
-    for (; next < end; ++next, x += kTileSize) {
-      const auto code = static_cast<unsigned char>(text[next]);
-      const uint16_t now = state[next];
+    const int first_x = x;
+    auto cell = [&](size_t k) {
+      const auto code = static_cast<unsigned char>(text[k]);
+      const uint16_t now = state[k];
       // What the clear left there is this glyph, or the glyph draws nothing (a space):
       // one test, well guessed, for nearly every cell of the panel.
       const bool revived = now == (stale_glyph | code);
       if (revived | kGlyphMasks.blank[code]) {
-        state[next] = static_cast<uint16_t>(now & ~(revived ? kStale : 0));
+        state[k] = static_cast<uint16_t>(now & ~(revived ? kStale : 0));
       } else {
-        DrawGlyphInCell(x, y, code, ink);
+        DrawGlyphInCell(first_x + static_cast<int>(k) * kTileSize, y, code, ink);
+      }
+    };
+#if defined(__SSE2__)
+    // Eight cells at a time while each is revived or blank, as a panel row's cells are.
+    if (kGlyphMasks.blank_outside_printable) {
+      const __m128i stale_glyphs = _mm_set1_epi16(static_cast<int16_t>(stale_glyph));
+      const __m128i stale = _mm_set1_epi16(static_cast<int16_t>(kStale));
+      for (; next + 8 <= end; next += 8) {
+        const __m128i codes =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + next)),
+                              _mm_setzero_si128());
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + next));
+        const __m128i revived = _mm_cmpeq_epi16(now, _mm_or_si128(stale_glyphs, codes));
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi16(codes, _mm_set1_epi16(' ')),
+                                            _mm_cmplt_epi16(codes, _mm_set1_epi16(127)));
+        if (_mm_movemask_epi8(_mm_or_si128(revived, _mm_xor_si128(drawn, _mm_set1_epi16(-1)))) !=
+            0xFFFF) {
+          for (size_t k = next; k < next + 8; ++k) cell(k);
+          continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(state + next),
+                         _mm_andnot_si128(_mm_and_si128(revived, stale), now));
       }
     }
+#endif
+    for (; next < end; ++next) cell(next);
+    x = first_x + static_cast<int>(end) * kTileSize;
   }
   for (; next < text.size(); ++next, x += kTileSize) {
     const auto code = static_cast<unsigned char>(text[next]);
