@@ -9,6 +9,10 @@
 
 #include "platform/font.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 void Framebuffer::Reset() {
   for (auto& page : pages_) page.fill(0);
   for (auto& tiles : tiles_) tiles.fill(0);
@@ -36,7 +40,7 @@ void Framebuffer::ShowPage(int page) {
 const PagePixels& Framebuffer::Page(int page) const {
   PageTiles& tiles = tiles_[page & 1];
   for (int tile = 0; tile < kTileCount; ++tile) {
-    uint32_t& state = tiles[static_cast<size_t>(tile)];
+    uint16_t& state = tiles[static_cast<size_t>(tile)];
     if (state & kStale) {
       WipeTile(page & 1, tile);
       state = 0;
@@ -46,8 +50,9 @@ const PagePixels& Framebuffer::Page(int page) const {
 }
 
 void Framebuffer::WipeTile(int page, int tile) const {
-  const int top = tile / kTileColumns * kTileSize;
-  const int rows = top + kTileSize <= kScreenHeight ? kTileSize : kScreenHeight - top;
+  const auto row_of_tiles = static_cast<size_t>(tile / kTileColumns);
+  const int top = kTileRowTop[row_of_tiles];
+  const int rows = kTileRowTop[row_of_tiles + 1] - top;
   uint8_t* line = pages_[page].data() + static_cast<size_t>(top) * kScreenWidth +
                   static_cast<size_t>(tile % kTileColumns * kTileSize);
   for (int row = 0; row < rows; ++row, line += kScreenWidth) std::memset(line, 0, kTileSize);
@@ -59,16 +64,24 @@ void Framebuffer::InkRectangle(int x1, int y1, int x2, int y2) {
   x2 = std::min(x2, kScreenWidth - 1);
   y2 = std::min(y2, kScreenHeight - 1);
   if (x1 > x2 || y1 > y2) return;
-  for (int row = y1 / kTileSize; row <= y2 / kTileSize; ++row) {
-    for (int column = x1 / kTileSize; column <= x2 / kTileSize; ++column)
-      InkTile(row * kTileColumns + column);
+  PageTiles& tiles = tiles_[draw_page_];
+  const int first_column = x1 / kTileSize, last_column = x2 / kTileSize;
+  const int last_row = kTileRowOf[static_cast<size_t>(y2)];
+  for (int row = kTileRowOf[static_cast<size_t>(y1)]; row <= last_row; ++row) {
+    for (int tile = row * kTileColumns + first_column; tile <= row * kTileColumns + last_column;
+         ++tile) {
+      uint16_t& state = tiles[static_cast<size_t>(tile)];
+      if (state & kStale) WipeTile(draw_page_, tile);
+      state = kInked;
+    }
   }
 }
 
 void Framebuffer::ClearPage() {
   if (skipped_) return;
   // Every tile with ink turns stale; the pixels themselves wait (see InkTile and Page).
-  for (uint32_t& state : tiles_[draw_page_]) state |= (state & kInked) << 2;
+  for (uint16_t& state : tiles_[draw_page_])
+    state = static_cast<uint16_t>(state | (state & kInked) << 2);
   static_assert(kInked << 2 == kStale);
   Touch();
 }
@@ -121,27 +134,28 @@ void Framebuffer::DrawColumn(int x, int top, int bottom) {
   if (x < 0 || x >= kScreenWidth) return;
   top = std::max(top, 0);
   bottom = std::min(bottom, kScreenHeight - 1);
-  const uint32_t column =
-      kInked | kColumn | static_cast<uint32_t>(colour_) << 8 | static_cast<uint32_t>(x % kTileSize);
+  if (top > bottom) return;
+  const auto column = static_cast<uint16_t>(kInked | kColumn | colour_ << 8 | x % kTileSize);
   PagePixels& page = pages_[draw_page_];
-  for (int y = top; y <= bottom;) {
-    const int tile_top = y / kTileSize * kTileSize;
-    const int tile_bottom = std::min(tile_top + kTileSize, kScreenHeight) - 1;
-    const int last = std::min(bottom, tile_bottom);
-    uint32_t& state = tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
-    if (y == tile_top && last == tile_bottom) {
+  PageTiles& tiles = tiles_[draw_page_];
+  const size_t last_row = kTileRowOf[static_cast<size_t>(bottom)];
+  for (size_t row = kTileRowOf[static_cast<size_t>(top)]; row <= last_row; ++row) {
+    const int tile_top = kTileRowTop[row], tile_bottom = kTileRowTop[row + 1] - 1;
+    const int first = std::max(top, tile_top), last = std::min(bottom, tile_bottom);
+    const int tile = static_cast<int>(row) * kTileColumns + x / kTileSize;
+    uint16_t& state = tiles[static_cast<size_t>(tile)];
+    if (first == tile_top && last == tile_bottom) {
       // The column crosses the whole tile (the panel's divider, every frame).
       if (state == (column | kStale)) {
         state = column;
-        y = last + 1;
         continue;
       }
-      if (state & kStale) WipeTile(draw_page_, TileOf(x, y));
+      if (state & kStale) WipeTile(draw_page_, tile);
       state = state == 0 || (state & kStale) ? column : kInked;
     } else {
-      InkTile(TileOf(x, y));
+      InkTile(tile);
     }
-    for (; y <= last; ++y) page[static_cast<size_t>(y) * kScreenWidth + x] = colour_;
+    for (int y = first; y <= last; ++y) page[static_cast<size_t>(y) * kScreenWidth + x] = colour_;
   }
 }
 
@@ -164,27 +178,14 @@ void Framebuffer::DrawRectangle(int x1, int y1, int x2, int y2) {
   Touch();
 }
 
-void Framebuffer::DrawCircle(int cx, int cy, int r) {
-  if (skipped_) return;
-  if (r < 0) r = -r;
-  const long rx = r;
-  const long ry = static_cast<long>(r) * 7750 / 10000;
-  // The outline never leaves its radii (x reaches rx only at y = 0); the corners are
-  // clipped here, so they fit in an int.
-  InkRectangle(static_cast<int>(std::max<long>(cx - rx, -1)),
-               static_cast<int>(std::max<long>(cy - ry, -1)),
-               static_cast<int>(std::min<long>(cx + rx, kScreenWidth)),
-               static_cast<int>(std::min<long>(cy + ry, kScreenHeight)));
-  auto plot4 = [&](long x, long y) {
-    Plot(static_cast<int>(cx + x), static_cast<int>(cy + y));
-    Plot(static_cast<int>(cx - x), static_cast<int>(cy + y));
-    Plot(static_cast<int>(cx + x), static_cast<int>(cy - y));
-    Plot(static_cast<int>(cx - x), static_cast<int>(cy - y));
-  };
+namespace {
+// The points of the outline in the quarter x, y >= 0 of an ellipse with radii rx, ry; the
+// outline is each of them mirrored into all four quarters.
+template <typename Visit>
+void QuarterEllipse(long rx, long ry, Visit visit) {
   if (ry == 0) {
     // A flat ellipse is the horizontal run through its centre.
-    for (long x = -rx; x <= rx; ++x) Plot(static_cast<int>(cx + x), cy);
-    Touch();
+    for (long x = 0; x <= rx; ++x) visit(x, 0L);
     return;
   }
   // Midpoint ellipse, with the decision terms scaled by 4 to stay in integers.
@@ -193,7 +194,7 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
   long dx = 0, dy = 2 * rx2 * y;
   long p1 = 4 * ry2 - 4 * rx2 * ry + rx2;
   while (dx < dy) {
-    plot4(x, y);
+    visit(x, y);
     ++x;
     dx += 2 * ry2;
     if (p1 < 0) {
@@ -207,7 +208,7 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
   // Region 2 decision: ry2 (x + 1/2)^2 + rx2 (y - 1)^2 - rx2 ry2, times 4.
   long p2 = ry2 * (2 * x + 1) * (2 * x + 1) + 4 * rx2 * (y - 1) * (y - 1) - 4 * rx2 * ry2;
   while (y >= 0) {
-    plot4(x, y);
+    visit(x, y);
     --y;
     dy -= 2 * rx2;
     if (p2 > 0) {
@@ -217,6 +218,65 @@ void Framebuffer::DrawCircle(int cx, int cy, int r) {
       dx += 2 * ry2;
       p2 += 4 * (dx - dy + rx2);
     }
+  }
+}
+
+long VerticalRadius(long r) {
+  return r * 7750 / 10000;
+}
+
+// The creatures' small circles, each as the list of its distinct pixels as offsets from
+// the centre, made once from the outline above.
+constexpr int kLargestListedRadius = 8;
+struct ListedCircles {
+  struct Circle {
+    // A quarter has at most rx + 1 points stepping across and ry + 1 stepping down.
+    std::array<int, 4 * (2 * kLargestListedRadius + 2)> offsets{};
+    int count = 0;
+  };
+  std::array<Circle, kLargestListedRadius + 1> circles{};
+  ListedCircles() {
+    for (int r = 0; r <= kLargestListedRadius; ++r) {
+      Circle& circle = circles[static_cast<size_t>(r)];
+      QuarterEllipse(r, VerticalRadius(r), [&circle](long x, long y) {
+        for (const long py : {y, -y})
+          for (const long px : {x, -x}) {
+            const int offset = static_cast<int>(py * kScreenWidth + px);
+            const auto end = circle.offsets.begin() + circle.count;
+            if (std::find(circle.offsets.begin(), end, offset) == end)
+              circle.offsets[static_cast<size_t>(circle.count++)] = offset;
+          }
+      });
+      std::sort(circle.offsets.begin(), circle.offsets.begin() + circle.count);
+    }
+  }
+};
+const ListedCircles kListedCircles;
+}  // namespace
+
+void Framebuffer::DrawCircle(int cx, int cy, int r) {
+  if (skipped_) return;
+  if (r < 0) r = -r;
+  const long rx = r;
+  const long ry = VerticalRadius(r);
+  // The outline never leaves its radii (x reaches rx only at y = 0); the corners are
+  // clipped here, so they fit in an int.
+  InkRectangle(static_cast<int>(std::max<long>(cx - rx, -1)),
+               static_cast<int>(std::max<long>(cy - ry, -1)),
+               static_cast<int>(std::min<long>(cx + rx, kScreenWidth)),
+               static_cast<int>(std::min<long>(cy + ry, kScreenHeight)));
+  if (r <= kLargestListedRadius && cx - rx >= 0 && cx + rx < kScreenWidth && cy - ry >= 0 &&
+      cy + ry < kScreenHeight) {
+    const ListedCircles::Circle& circle = kListedCircles.circles[static_cast<size_t>(r)];
+    uint8_t* centre = pages_[draw_page_].data() + static_cast<size_t>(cy) * kScreenWidth + cx;
+    for (int k = 0; k < circle.count; ++k) centre[circle.offsets[static_cast<size_t>(k)]] = colour_;
+  } else {
+    QuarterEllipse(rx, ry, [&](long x, long y) {
+      Plot(static_cast<int>(cx + x), static_cast<int>(cy + y));
+      Plot(static_cast<int>(cx - x), static_cast<int>(cy + y));
+      Plot(static_cast<int>(cx + x), static_cast<int>(cy - y));
+      Plot(static_cast<int>(cx - x), static_cast<int>(cy - y));
+    });
   }
   Touch();
 }
@@ -242,6 +302,7 @@ constexpr std::array<uint64_t, 256> kRowMasks = [] {
 struct GlyphMasks {
   std::array<std::array<uint64_t, 8>, 256> rows{};
   std::array<bool, 256> blank{};
+  bool blank_outside_printable = true;  // exactly the codes outside '!'..'~' are blank
   GlyphMasks() {
     for (unsigned code = 0; code < 256; ++code) {
       const uint8_t* bits = GlyphRows(static_cast<unsigned char>(code));
@@ -250,6 +311,7 @@ struct GlyphMasks {
         rows[code][static_cast<size_t>(row)] = kRowMasks[bits[row]];
         if (bits[row] != 0) blank[code] = false;
       }
+      if (blank[code] != (code <= ' ' || code >= 127)) blank_outside_printable = false;
     }
   }
 };
@@ -260,21 +322,52 @@ void Framebuffer::DrawText(int x, int y, std::string_view text) {
   if (skipped_) return;
   const uint64_t ink = 0x0101010101010101ull * colour_;
   size_t next = 0;
-  if (y >= 0 && y + kTileSize <= kScreenHeight && y % kTileSize == 0 && x >= 0 &&
-      x % kTileSize == 0) {
+  if (y >= 0 && y + kTileSize <= kScreenHeight && x >= 0 && x % kTileSize == 0 &&
+      kTileRowTop[kTileRowOf[static_cast<size_t>(y)]] == y &&
+      kTileRowTop[kTileRowOf[static_cast<size_t>(y)] + 1u] == y + kTileSize) {
     // On whole cells: most of a frame's text, the panel's rows, mostly as they were.
     const size_t cells = static_cast<size_t>(kScreenWidth - x) / kTileSize;
     const size_t end = std::min(text.size(), cells);
-    uint32_t* state = &tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
-    const uint32_t stale_glyph = kInked | kGlyph | kStale | static_cast<uint32_t>(colour_) << 8;
-    for (; next < end; ++next, x += kTileSize) {
-      const auto code = static_cast<unsigned char>(text[next]);
-      if (state[next] == (stale_glyph | code)) {  // what the clear left there is this glyph
-        state[next] = (stale_glyph & ~kStale) | code;
-      } else if (!kGlyphMasks.blank[code]) {
-        DrawGlyphInCell(x, y, code, ink);
+    uint16_t* state = &tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
+    const auto stale_glyph = static_cast<uint16_t>(kInked | kGlyph | kStale | colour_ << 8);
+    const int first_x = x;
+    auto cell = [&](size_t k) {
+      const auto code = static_cast<unsigned char>(text[k]);
+      const uint16_t now = state[k];
+      // What the clear left there is this glyph, or the glyph draws nothing (a space):
+      // one test, well guessed, for nearly every cell of the panel.
+      const bool revived = now == (stale_glyph | code);
+      if (revived | kGlyphMasks.blank[code]) {
+        state[k] = static_cast<uint16_t>(now & ~(revived ? kStale : 0));
+      } else {
+        DrawGlyphInCell(first_x + static_cast<int>(k) * kTileSize, y, code, ink);
+      }
+    };
+#if defined(__SSE2__)
+    // Eight cells at a time while each is revived or blank, as a panel row's cells are.
+    if (kGlyphMasks.blank_outside_printable) {
+      const __m128i stale_glyphs = _mm_set1_epi16(static_cast<int16_t>(stale_glyph));
+      const __m128i stale = _mm_set1_epi16(static_cast<int16_t>(kStale));
+      for (; next + 8 <= end; next += 8) {
+        const __m128i codes =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text.data() + next)),
+                              _mm_setzero_si128());
+        const __m128i now = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + next));
+        const __m128i revived = _mm_cmpeq_epi16(now, _mm_or_si128(stale_glyphs, codes));
+        const __m128i drawn = _mm_and_si128(_mm_cmpgt_epi16(codes, _mm_set1_epi16(' ')),
+                                            _mm_cmplt_epi16(codes, _mm_set1_epi16(127)));
+        if (_mm_movemask_epi8(_mm_or_si128(revived, _mm_xor_si128(drawn, _mm_set1_epi16(-1)))) !=
+            0xFFFF) {
+          for (size_t k = next; k < next + 8; ++k) cell(k);
+          continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(state + next),
+                         _mm_andnot_si128(_mm_and_si128(revived, stale), now));
       }
     }
+#endif
+    for (; next < end; ++next) cell(next);
+    x = first_x + static_cast<int>(end) * kTileSize;
   }
   for (; next < text.size(); ++next, x += kTileSize) {
     const auto code = static_cast<unsigned char>(text[next]);
@@ -284,8 +377,8 @@ void Framebuffer::DrawText(int x, int y, std::string_view text) {
 }
 
 void Framebuffer::DrawGlyphInCell(int x, int y, unsigned char code, uint64_t ink) {
-  uint32_t& state = tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
-  const uint32_t glyph = kInked | kGlyph | static_cast<uint32_t>(colour_) << 8 | code;
+  uint16_t& state = tiles_[draw_page_][static_cast<size_t>(TileOf(x, y))];
+  const auto glyph = static_cast<uint16_t>(kInked | kGlyph | colour_ << 8 | code);
   uint8_t* line = pages_[draw_page_].data() + static_cast<size_t>(y) * kScreenWidth + x;
   const std::array<uint64_t, 8>& masks = kGlyphMasks.rows[code];
   if (state == 0 || (state & kStale)) {

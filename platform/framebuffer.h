@@ -60,26 +60,54 @@ class Framebuffer {
   // to the next): that tile is simply taken back as it stands.
   static constexpr int kTileSize = 8;
   static constexpr int kTileColumns = kScreenWidth / kTileSize;
-  static constexpr int kTileRows = (kScreenHeight + kTileSize - 1) / kTileSize;
+  // Tile rows run in eights down from the top edge and up from the bottom edge, and meet
+  // in one band of 6 at y = 320..325, so text set on either edge's grid of lines fills
+  // whole tiles: the panel's rows below the top, its last three lines above the bottom.
+  static constexpr int kBandTop = 320;
+  static constexpr int kBandBottom = kBandTop + kScreenHeight % kTileSize;
+  static constexpr int kTileRows =
+      kBandTop / kTileSize + 1 + (kScreenHeight - kBandBottom) / kTileSize;
   static constexpr int kTileCount = kTileColumns * kTileRows;
+  static_assert((kScreenHeight - kBandBottom) % kTileSize == 0);
+  // The top line of each tile row, and the page's height after the last.
+  static constexpr std::array<int, kTileRows + 1> kTileRowTop = [] {
+    std::array<int, kTileRows + 1> tops{};
+    int top = 0;
+    for (int row = 0; row <= kTileRows; ++row) {
+      tops[static_cast<size_t>(row)] = top;
+      top += top == kBandTop ? kBandBottom - kBandTop : kTileSize;
+    }
+    return tops;
+  }();
+  static_assert(kTileRowTop[kTileRows] == kScreenHeight);
+  static constexpr std::array<uint8_t, kScreenHeight> kTileRowOf = [] {
+    std::array<uint8_t, kScreenHeight> rows{};
+    for (int row = 0; row < kTileRows; ++row)
+      for (int y = kTileRowTop[static_cast<size_t>(row)];
+           y < kTileRowTop[static_cast<size_t>(row) + 1]; ++y)
+        rows[static_cast<size_t>(y)] = static_cast<uint8_t>(row);
+    return rows;
+  }();
   // A tile's state: 0 while all black in memory too. Otherwise kInked, plus kStale once a
   // clear has passed over it. While the tile holds exactly one thing on black, the state
   // also says what, in the colour of bits 8..11: kGlyph, the glyph of the code in bits
   // 0..7 filling the cell; kColumn, a vertical line across the whole tile at the column
   // in bits 0..2 (the panel's divider).
-  static constexpr uint32_t kInked = 1u << 16;
-  static constexpr uint32_t kGlyph = 1u << 17;
-  static constexpr uint32_t kStale = 1u << 18;
-  static constexpr uint32_t kColumn = 1u << 19;
-  using PageTiles = std::array<uint32_t, kTileCount>;
+  static constexpr uint16_t kInked = 1u << 12;
+  static constexpr uint16_t kGlyph = 1u << 13;
+  static constexpr uint16_t kStale = 1u << 14;
+  static constexpr uint16_t kColumn = 1u << 15;
+  using PageTiles = std::array<uint16_t, kTileCount>;
 
-  static int TileOf(int x, int y) { return (y / kTileSize) * kTileColumns + x / kTileSize; }
+  static int TileOf(int x, int y) {  // of a point on the screen
+    return kTileRowOf[static_cast<size_t>(y)] * kTileColumns + x / kTileSize;
+  }
   void Touch() {
     if (draw_page_ == shown_page_) ++shown_version_;
   }
   // Before ink goes on a tile of the drawing page: black it if a clear is pending there.
   void InkTile(int tile) {
-    uint32_t& state = tiles_[draw_page_][static_cast<size_t>(tile)];
+    uint16_t& state = tiles_[draw_page_][static_cast<size_t>(tile)];
     if (state & kStale) WipeTile(draw_page_, tile);
     state = kInked;
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/framebuffer.h"
 
 namespace {
@@ -49,8 +50,9 @@ void Draw(Framebuffer& fb, const Drawing& drawing) {
   }
 }
 
-// The plain screen: pages wiped in full by a clear, and each drawing's pixels found by
-// drawing it alone on a fresh framebuffer, in a colour nothing else there has.
+// The plain screen: pages wiped in full by a clear, texts set pixel by pixel from the font,
+// and each shape's pixels found by drawing it alone on a fresh framebuffer, in a colour
+// nothing else there has (the shapes themselves are checked in framebuffer_test.cpp).
 class PlainScreen {
  public:
   PlainScreen() : scratch_(std::make_unique<Framebuffer>()) { Reset(); }
@@ -75,11 +77,24 @@ class PlainScreen {
   }
   void Draw(const Drawing& drawing) {
     if (skipped_) return;
+    PagePixels& page = pages_[static_cast<size_t>(draw_page_)];
+    if (drawing.op == Op::kText) {  // straight from the font, pixel by pixel
+      for (size_t k = 0; k < drawing.text.size(); ++k) {
+        const uint8_t* rows = GlyphRows(static_cast<unsigned char>(drawing.text[k]));
+        for (int row = 0; row < 8; ++row)
+          for (int col = 0; col < 8; ++col) {
+            const long x = drawing.a + 8 * static_cast<long>(k) + col, y = drawing.b + row;
+            if ((rows[row] & (0x80 >> col)) && x >= 0 && x < kScreenWidth && y >= 0 &&
+                y < kScreenHeight)
+              page[static_cast<size_t>(y * kScreenWidth + x)] = colour_;
+          }
+      }
+      return;
+    }
     scratch_->Reset();
     scratch_->SetColour(1);
     ::Draw(*scratch_, drawing);
     const PagePixels& footprint = scratch_->Page(0);
-    PagePixels& page = pages_[static_cast<size_t>(draw_page_)];
     for (size_t i = 0; i < page.size(); ++i)
       if (footprint[i] == 1) page[i] = colour_;
   }
@@ -182,6 +197,7 @@ class RefreshSequence {
       const int x = static_cast<int>(Below(490)), y = static_cast<int>(Below(350));
       Do(fb, plain, Shape(Op::kLine, x - 2, y - 1, x, y));
       Do(fb, plain, Shape(Op::kCircle, x, y, 2));
+      Do(fb, plain, Shape(Op::kCircle, x, y, 1));
     }
     fb.SetColour(14), plain.SetColour(14);
     for (size_t row = 0; row < 20; ++row) Do(fb, plain, PanelRow(row));
@@ -198,7 +214,8 @@ class RefreshSequence {
   }
 
   std::string RandomText(size_t length) {
-    static const char kCharacters[] = "0123456789. -ABCgy_";
+    // The panel's characters, and the first and last drawn codes with blank ones beside them.
+    static const char kCharacters[] = "0123456789. -ABCgy_!~\x7f\x01";
     std::string text;
     for (size_t k = 0; k < length; ++k) text += kCharacters[Below(sizeof kCharacters - 1)];
     return text;
@@ -208,7 +225,8 @@ class RefreshSequence {
   // whole row changes, or rows trade places as a ranking does.
   Drawing PanelRow(size_t row) {
     const uint32_t change = Below(12);
-    if (change == 0) rows_[row][Below(19)] = RandomText(1)[0];
+    if (change == 0 && !rows_[row].empty())
+      rows_[row][Below(static_cast<uint32_t>(rows_[row].size()))] = RandomText(1)[0];
     if (change == 1) std::swap(rows_[row], rows_[Below(static_cast<uint32_t>(rows_.size()))]);
     if (change == 2) rows_[row] = RandomText(Below(25));
     return Text(480, static_cast<int>(8 * row), rows_[row]);
@@ -231,8 +249,10 @@ class RefreshSequence {
                      Between(-10, 360));
       case 4:
         return Shape(Op::kCircle, Between(-20, 660), Between(-20, 370), Between(-30, 30));
-      case 5:  // on the cell grid, partly off the screen at times
-        return Text(8 * Between(-3, 80), 8 * Between(-2, 44), RandomText(Below(12)));
+      case 5:  // on a grid of lines from the top or the bottom, off the screen at times
+        return Text(8 * Between(-3, 80),
+                    Below(3) == 0 ? 342 - 8 * Between(-1, 4) : 8 * Between(-2, 44),
+                    RandomText(Below(12)));
       default:  // anywhere
         return Text(Between(-12, 645), Between(-12, 355), RandomText(Below(8)));
     }
@@ -274,6 +294,39 @@ TEST(FramebufferRefresh, EveryStepShowsWhatAFullClearAndRedrawShow) {
       ASSERT_EQ(fb->ShownPage(), plain.ShownPage());
       if (fb->ShownPage() != shown || plain.Page(shown) != before) {
         ASSERT_GT(fb->ShownVersion(), version) << "after step " << step << ": " << steps.back();
+      }
+    }
+  }
+}
+
+// A panel row drawn again on its page with one cell changed, to each kind of character
+// (the first and last drawn codes, blank ones, another glyph) or in another colour.
+TEST(FramebufferRefresh, ARowDrawnAgainShowsEachChangedCell) {
+  auto fb = std::make_unique<Framebuffer>();
+  PlainScreen plain;
+  const std::string row = "0.25 1.50 -0.75 9.9";
+  for (const char changed : std::string("!~ \x7f\x01"
+                                        "A0")) {
+    for (size_t cell = 0; cell < row.size(); ++cell) {
+      for (const int colour : {14, 12}) {
+        fb->Reset(), plain.Reset();
+        std::string again = row;
+        again[cell] = changed;
+        const std::string texts[] = {row, row, again};
+        for (int frame = 0; frame < 3; ++frame) {
+          const int page = 1 - frame % 2;
+          fb->SetDrawPage(page), plain.SetDrawPage(page);
+          fb->ClearPage(), plain.ClearPage();
+          const int ink = frame == 2 ? colour : 14;
+          fb->SetColour(ink), plain.SetColour(ink);
+          Draw(*fb, Text(480, 64, texts[frame]));
+          plain.Draw(Text(480, 64, texts[frame]));
+          Draw(*fb, Text(480, 334, texts[frame]));
+          plain.Draw(Text(480, 334, texts[frame]));
+          fb->ShowPage(page), plain.ShowPage(page);
+        }
+        ASSERT_TRUE(SamePixels(*fb, plain, false))
+            << "cell " << cell << " changed to code " << int{changed} << ", colour " << colour;
       }
     }
   }

@@ -99,6 +99,24 @@ TEST_F(FramebufferTest, SmallestCirclesHaveTheirExactPixels) {
   }
 }
 
+// A small circle wholly on the screen has the outline's pixels that the same circle cut by
+// the left or the right edge keeps.
+TEST_F(FramebufferTest, SmallCirclesInsideTheScreenAreTheOutlinesCutByItsEdges) {
+  for (int r = 0; r <= 12; ++r) {
+    fb_->ClearPage();
+    fb_->DrawCircle(100, 50, r);
+    const Points inside = Lit();
+    Points cut;
+    fb_->ClearPage();
+    fb_->DrawCircle(1, 50, r);  // its left part off the screen
+    for (auto [x, y] : Lit()) cut.insert({x + 99, y});
+    fb_->ClearPage();
+    fb_->DrawCircle(kScreenWidth - 2, 50, r);  // its right part off the screen
+    for (auto [x, y] : Lit()) cut.insert({x - (kScreenWidth - 2) + 100, y});
+    EXPECT_EQ(inside, cut) << "r = " << r;
+  }
+}
+
 TEST_F(FramebufferTest, CircleIsSymmetricWithAspectCorrectedExtent) {
   fb_->DrawCircle(200, 100, 40);  // vertical radius 40 * 7750 / 10000 = 31
   const Points lit = Lit();

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display.h"
@@ -45,6 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
                       RankCase{{-5, 3, -5, 3}, {2, 4, 3, 1}},
                       RankCase{{-2147483647 - 1, 2147483647}, {2, 1}}, RankCase{{7}, {1}},
                       RankCase{{}, {}}));
+
+// Whole panels with many equal fitnesses, against the exchange sort written out plainly.
+TEST(RankByFitness, ListsWholePanelsAsThePlainExchangeSortDoes) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 200; ++round) {
+    const auto n = static_cast<int32_t>(random() % (kMaxPopulation + 1));
+    RankTable table{};
+    for (int32_t i = 1; i <= n; ++i)
+      table[static_cast<size_t>(i - 1)] = {static_cast<int32_t>(random() % 6) - 2, i};
+    RankTable plain = table;
+    for (int32_t i = 0; i + 1 < n; ++i)
+      for (int32_t j = i + 1; j < n; ++j)
+        if (plain[static_cast<size_t>(i)].fitness < plain[static_cast<size_t>(j)].fitness)
+          std::swap(plain[static_cast<size_t>(i)], plain[static_cast<size_t>(j)]);
+    RankByFitness(table, n);
+    for (int32_t k = 0; k < n; ++k)
+      ASSERT_EQ(table[static_cast<size_t>(k)].index, plain[static_cast<size_t>(k)].index)
+          << "round " << round << ", place " << k + 1;
+  }
+}
 
 TEST(PanelText, RowJoinsTheFourShownGenes) {
   const Genome genes = {5, 0.8, 0.3, 1, 20, -1, 30};
