@@ -40,8 +40,9 @@ class Framebuffer {
   // 8 x 8 font, (x, y) the top-left of the first cell; only glyph pixels are set.
   void DrawText(int x, int y, std::string_view text);
 
-  // The pixels as drawn. A page is refreshed by what changed (see below), so reading it
-  // first finishes what its last clear left pending.
+  // The pixels as drawn, to be read before the next drawing operation: a page is refreshed
+  // by what changed (see below), so this first finishes what its last clear left pending,
+  // and a later clear leaves old pixels in memory for a while.
   const PagePixels& Page(int page) const;
   uint8_t Pixel(int page, int x, int y) const {
     if (tiles_[page & 1][TileOf(x, y)] & kStale) return 0;
