@@ -50,8 +50,25 @@ void Creature::Move() {
 
   const double acc = Genes[gene::kAcc];
   const int32_t n = s.NeighbourCount;
+#if defined(__SSE2__)
+  // Both components at once, toward B or away from it: the sum and the difference are both
+  // made and one is kept by a mask, since which side a neighbour is on cannot be foreseen
+  // and a wrong guess costs more than the second sum.
+  const __m128d xy = _mm_set_pd(Y, X);
+  __m128d v = _mm_set_pd(VY, VX);
   for (int32_t i = 1; i <= n; ++i) {
     // B's position is its current one: a B earlier in the population has already moved.
+    const Creature& b = *Neighbours[i];
+    const int32_t d = SquaredDistance(*this, b);
+    const __m128d step = _mm_set1_pd(static_cast<double>(Exchange(*this, b, d)) * acc);
+    const __m128d toward = _mm_cmpgt_pd(_mm_set_pd(b.Y, b.X), xy);
+    v = _mm_or_pd(_mm_and_pd(toward, _mm_add_pd(v, step)),
+                  _mm_andnot_pd(toward, _mm_sub_pd(v, step)));
+  }
+  VX = _mm_cvtsd_f64(v);
+  VY = _mm_cvtsd_f64(_mm_unpackhi_pd(v, v));
+#else
+  for (int32_t i = 1; i <= n; ++i) {
     const Creature& b = *Neighbours[i];
     const int32_t d = SquaredDistance(*this, b);
     const double step = static_cast<double>(Exchange(*this, b, d)) * acc;
@@ -66,6 +83,7 @@ void Creature::Move() {
       VY = VY - step;
     }
   }
+#endif
 
   // Per component, so a diagonal can reach Spd * sqrt(2).
   const double spd = Genes[gene::kSpd];

@@ -17,41 +17,41 @@ constexpr int32_t kRemembered = 16;  // more than the longest list the setup scr
 // and then taking the highest bit costs no mispredicted branch, unlike stopping at the first hit.
 uint32_t QualifyingCandidates(const Creature& s, Creature* const* entries, int32_t count,
                               int32_t limit) {
-  uint32_t strangers = 0;
-  for (int32_t j = 0; j < count; ++j) {
-    strangers |= static_cast<uint32_t>(entries[j]->Kind == kStranger) << j;
-  }
-  // Nothing is nearer than distance 0: then only strangers qualify.
-  if (limit <= 0) return strangers;
-  uint32_t closer = 0;
+  uint32_t found = 0;
   int32_t j = 0;
 #if defined(__SSE2__)
   // Two candidates at a time. Differences below 2^14 in size truncate, square and add
-  // exactly in 16-bit lanes; a pair with a larger one is measured one by one below.
+  // exactly in 16-bit lanes; a pair with a larger one is measured one by one. Nothing is
+  // nearer than distance 0: then only strangers qualify, as below.
   const __m128d sxy = _mm_set_pd(s.Y, s.X);
   const __m128i bound = _mm_set1_epi32(limit);
-  for (; j + 1 < count; j += 2) {
+  for (; limit > 0 && j + 1 < count; j += 2) {
     const Creature& a = *entries[j];
     const Creature& b = *entries[j + 1];
+    found |= (static_cast<uint32_t>(a.Kind == kStranger) |
+              static_cast<uint32_t>(b.Kind == kStranger) << 1)
+             << j;
     const __m128i da = _mm_cvttpd_epi32(_mm_sub_pd(sxy, _mm_set_pd(a.Y, a.X)));
     const __m128i db = _mm_cvttpd_epi32(_mm_sub_pd(sxy, _mm_set_pd(b.Y, b.X)));
     const __m128i both = _mm_unpacklo_epi64(da, db);  // dx(a), dy(a), dx(b), dy(b)
     const __m128i small = _mm_srai_epi32(_mm_slli_epi32(both, 18), 18);
     if ((_mm_movemask_epi8(_mm_cmpeq_epi32(small, both)) & 0xFFFF) != 0xFFFF) {
-      if (SquaredDistance(s, a) < limit) closer |= 1u << j;
-      if (SquaredDistance(s, b) < limit) closer |= 2u << j;
+      if (SquaredDistance(s, a) < limit) found |= 1u << j;
+      if (SquaredDistance(s, b) < limit) found |= 2u << j;
       continue;
     }
     const __m128i words = _mm_packs_epi32(both, both);
     const __m128i sums = _mm_madd_epi16(words, words);  // the two squared distances
     const int nearer = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(sums, bound)));
-    closer |= static_cast<uint32_t>(nearer & 3) << j;
+    found |= static_cast<uint32_t>(nearer & 3) << j;
   }
 #endif
   for (; j < count; ++j) {
-    if (SquaredDistance(s, *entries[j]) < limit) closer |= 1u << j;
+    const Creature& c = *entries[j];
+    const bool closer = limit > 0 && SquaredDistance(s, c) < limit;
+    found |= static_cast<uint32_t>(closer || c.Kind == kStranger) << j;
   }
-  return closer | strangers;
+  return found;
 }
 
 }  // namespace
