@@ -146,8 +146,9 @@ class HostBackend : public Backend {
   // the clock is not read (the program asks for the ticks several times a frame).
   uint32_t Ticks() const { return clock_.Value(clock_.Fast() ? 0 : RunningNs()); }
   void Service();  // take events, pause if asked, then present when due
-  void TakeEvents(
-      int64_t now);  // pumps the host's events unless that was done within a millisecond
+  // Pumps the host's events unless that was done within a millisecond.
+  void TakeEvents(int64_t now);
+
  public:
   void ServeHost() override;
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
+#include "platform/host/changed_stretch.h"
 #include "platform/palette.h"
 
 PictureRect LetterboxRect(int output_w, int output_h) {
@@ -104,7 +104,8 @@ void DrawArrow(int cursor_x, int cursor_y, const Colours& palette, uint32_t* out
   }
 }
 
-// Columns [first, end) of a line; empty when first >= end.
+// The columns [first, end) of a line that cover every stretch added, the screen's only;
+// empty when first >= end.
 struct Stretch {
   int first = kScreenWidth, end = 0;
   void Add(int from, int to) {
@@ -118,20 +119,6 @@ bool ArrowOnLine(int x, int y, int line) {
   return line >= y && line < y + kArrowHeight && x < kScreenWidth && x + kArrowWidth > 0;
 }
 
-// The first and one past the last pixel where two page lines differ, which they do.
-Stretch Difference(const uint8_t* a, const uint8_t* b) {
-  constexpr int kChunk = 16;
-  int first = 0, end = kScreenWidth;
-  while (first + kChunk <= kScreenWidth && std::memcmp(a + first, b + first, kChunk) == 0)
-    first += kChunk;
-  while (a[first] == b[first]) ++first;
-  while (end - kChunk >= first && std::memcmp(a + end - kChunk, b + end - kChunk, kChunk) == 0)
-    end -= kChunk;
-  while (a[end - 1] == b[end - 1]) --end;
-  Stretch stretch;
-  stretch.Add(first, end);
-  return stretch;
-}
 }  // namespace
 
 void ComposePicture(const PagePixels& page, bool cursor_visible, int cursor_x, int cursor_y,
@@ -151,8 +138,8 @@ void PictureComposer::Compose(const PagePixels& page, bool cursor_visible, int c
     for (int line = 0; line < kScreenHeight; ++line) {
       const size_t at = static_cast<size_t>(line) * kScreenWidth;
       Stretch stretch;
-      if (std::memcmp(page.data() + at, page_.data() + at, kScreenWidth) != 0)
-        stretch = Difference(page.data() + at, page_.data() + at);
+      const LineStretch changed = ChangedStretch(page.data() + at, page_.data() + at, kScreenWidth);
+      if (!changed.Empty()) stretch.Add(changed.first, changed.end);
       // Where the arrow was, the page shows again; where it is, it is drawn below.
       if (cursor_visible_ && ArrowOnLine(cursor_x_, cursor_y_, line))
         stretch.Add(cursor_x_, cursor_x_ + kArrowWidth);

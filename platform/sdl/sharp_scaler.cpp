@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "platform/framebuffer.h"
+#include "platform/host/changed_stretch.h"
 
 Prescale SharpPrescale(const PictureRect& rect) {
   // Rounded up, so the smooth step only ever shrinks by less than one whole factor:
@@ -78,24 +78,14 @@ RowBand SharpScaler::Scale(const uint32_t* picture, int w, int h, uint32_t* out,
   for (int line = 0; line < kScreenHeight; ++line) {
     const uint32_t* src = picture + static_cast<size_t>(line) * kScreenWidth;
     uint32_t* kept = picture_.data() + static_cast<size_t>(line) * kScreenWidth;
-    int first = 0, last = kScreenWidth - 1;
+    LineStretch changed{0, kScreenWidth};
     if (same_size) {
-      if (std::memcmp(src, kept, kScreenWidth * sizeof *src) == 0) continue;
-      // In steps of a few pixels, then pixel by pixel: lines change in small places.
-      constexpr int kStep = 8;
-      constexpr size_t kStepBytes = kStep * sizeof *src;
-      while (first + kStep <= kScreenWidth &&
-             std::memcmp(src + first, kept + first, kStepBytes) == 0)
-        first += kStep;
-      while (src[first] == kept[first]) ++first;
-      while (last + 1 - kStep > first &&
-             std::memcmp(src + last + 1 - kStep, kept + last + 1 - kStep, kStepBytes) == 0)
-        last -= kStep;
-      while (src[last] == kept[last]) --last;
+      changed = ChangedStretch(src, kept, kScreenWidth);
+      if (changed.Empty()) continue;
     }
-    std::copy(src + first, src + last + 1, kept + first);
-    const Span columns{from_column_[static_cast<size_t>(first)],
-                       past_column_[static_cast<size_t>(last) + 1]};
+    std::copy(src + changed.first, src + changed.end, kept + changed.first);
+    const Span columns{from_column_[static_cast<size_t>(changed.first)],
+                       past_column_[static_cast<size_t>(changed.end)]};
     ScaleLine(line, columns);
     line_changed_[static_cast<size_t>(line)] = columns;
   }
