@@ -28,7 +28,9 @@ printf 'key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\nkey N\nkey BACK
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 # The program's process: the window runs in a child of the one started.
-program() { pgrep -P "$1" | head -1 || true; }
+program() { awk '{ print $1; exit }' "/proc/$1/task/$1/children" 2>/dev/null || true; }
+# Arithmetic with DECIMALS places: calc DECIMALS EXPRESSION.
+calc() { awk "BEGIN { printf \"%.$1f\", $2 }"; }
 
 measure() {
   bin=$1 name=$2
@@ -45,7 +47,7 @@ measure() {
   child=$(program $pid)
   [ -n "$child" ] || child=$pid
   a=$(ticks "$child"); sleep "$T"; b=$(ticks "$child")
-  x1=$(echo "scale=2; ($b - $a) * 100 / $(getconf CLK_TCK) / $T" | bc)
+  x1=$(calc 2 "($b - $a) * 100 / $(getconf CLK_TCK) / $T")
   window=$(xdotool search --pid "$child" 2>/dev/null | head -1 || xdotool search --pid $pid | head -1)
   xdotool key --window "$window" F12
   a=$(ticks "$child"); sleep "$T"; b=$(ticks "$child")
@@ -56,18 +58,18 @@ measure() {
   sleep 0.5
   xdotool key --window "$window" Escape
   wait $pid 2>/dev/null || true
-  f12cpu=$(echo "scale=1; ($b - $a) * 100 / $(getconf CLK_TCK) / $T" | bc)
+  f12cpu=$(calc 1 "($b - $a) * 100 / $(getconf CLK_TCK) / $T")
   if [ -n "$counted" ]; then
     # The window's own count: frames shown and seconds run at the fastest speed.
     set -- $(awk '$1 == "fastest" { print $2, $4 }' "$WORK/timing.txt")
-    us=$(echo "scale=1; $2 * 1000000 / $1" | bc)
+    us=$(calc 1 "$2 * 1000000 / $1")
     how=counted
   else
     frames=$("$bin/evofield-headless" --replay "$WORK/run.ses" --trace - 2>/dev/null | tail -1 |
       sed 's/.*"frame":\([0-9]*\).*/\1/')
     # Less the frames at x1 (18.2 a second) before F12.
-    fast=$(echo "$frames - 18.2 * ($T + 2)" | bc)
-    us=$(echo "scale=1; $T * 1000000 / $fast" | bc)
+    fast=$(calc 1 "$frames - 18.2 * ($T + 2)")
+    us=$(calc 1 "$T * 1000000 / $fast")
     how=recorded
   fi
   echo "$name $bin: x1 ${x1}% of a core; F12 $us us a frame ($how), ${f12cpu}% of a core"
