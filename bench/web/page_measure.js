@@ -69,31 +69,26 @@ server.listen(0, "127.0.0.1", async () => {
 
   const big = "key P\nkey BACKSPACE\nkey BACKSPACE\ntype 35\nkey ENTER\n" +
               "key N\nkey BACKSPACE\ntype 10\nkey ENTER\nkey S\n";
-  if (process.argv[4] === "fastest") {
-    await page.goto(base + "?fastest#script=" + encodeURIComponent(big));
+  // Frames a second at Fastest, once the link's script has set the program going.
+  const fastest = async (link, what) => {
+    await page.goto(base + link);
     await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
     await page.click("#fastest");
     await sleep(1000);
     const g0 = await frame(page);
     await sleep(5000);
-    console.log("fastest, 35 creatures x 10 neighbours: " + ((await frame(page) - g0) / 5).toFixed(0) +
+    console.log("fastest, " + what + ": " + ((await frame(page) - g0) / 5).toFixed(0) +
                 " frames a second");
     await browser.close();
     server.close();
+  };
+  if (process.argv[4] === "fastest") {
+    await fastest("?fastest#script=" + encodeURIComponent(big), "35 creatures x 10 neighbours");
     return;
   }
   if (process.argv[4] === "fastest-default") {
     // The default settings (key S), as `evofield-headless --script` runs them.
-    await page.goto(base + "?fastest#speed=max&script=" + encodeURIComponent("key S\n"));
-    await page.waitForFunction(() => document.getElementById("status").dataset.script === "done");
-    await page.click("#fastest");
-    await sleep(1000);
-    const g0 = await frame(page);
-    await sleep(5000);
-    console.log("fastest, default settings: " + ((await frame(page) - g0) / 5).toFixed(0) +
-                " frames a second");
-    await browser.close();
-    server.close();
+    await fastest("?fastest#speed=max&script=" + encodeURIComponent("key S\n"), "default settings");
     return;
   }
   if (process.argv[4] === "x1") {
