@@ -18,6 +18,7 @@
 #include "harness/status_watcher.h"
 #include "platform/backend.h"
 #include "platform/host/speed_tally.h"
+#include "platform/quoted_path.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/status.h"
 #include "platform/system.h"
@@ -92,7 +93,7 @@ int PlaySessions(Backend& window, const std::string& record_path, const std::str
 int WriteTiming(const HostBackend& window, const std::string& path, int code) {
   const Status written = WriteWholeFile(path, SpeedTallyText(window.SpeedRows()));
   if (written) return code;
-  SayFailure("evofield", "cannot write '" + path + "': " + written.Message(), 1);
+  SayFailure("evofield", "cannot write '" + PrintablePath(path) + "': " + written.Message(), 1);
   return code == 0 ? 1 : code;
 }
 
@@ -101,11 +102,6 @@ int WriteTiming(const HostBackend& window, const std::string& path, int code) {
 int main(int argc, char** argv) {
   UseBinaryStandardStreams();
   auto window = MakeSdlBackend();
-  if (argc <= 1) {
-    StatusWatcher watcher;  // the title shows the run
-    return Play(*window, watcher);
-  }
-
   std::string record_path, replay_path, timing_path;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
@@ -124,11 +120,11 @@ int main(int argc, char** argv) {
   }
   if (!timing_path.empty()) {
     if (const Status writable = CanWriteWholeFile(timing_path); !writable)
-      return Complain("cannot write '" + timing_path + "': " + writable.Message());
+      return Complain("cannot write '" + PrintablePath(timing_path) + "': " + writable.Message());
   }
   int code = 0;
   if (record_path.empty() && replay_path.empty()) {
-    StatusWatcher watcher;
+    StatusWatcher watcher;  // the title shows the run
     code = Play(*window, watcher);
   } else {
     code = PlaySessions(*window, record_path, replay_path);
